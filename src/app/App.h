@@ -226,6 +226,8 @@ public:
     void openSequenceLoop();
     void openMetro();
     void onPowerButton();
+    // The power key's question is the open overlay.
+    bool shutdownAsked() const;
     bool wantsRedraw() const;
     void render(juce::Graphics& g, int w, int h);
     // The folder of ORVL_FIT_SHOTS, read once per run (empty: no shots); a

@@ -38,6 +38,8 @@ bool AppFileCalls::stackHolds(bool (*test)(IScreen const&)) const {
                        [test](std::unique_ptr<IScreen> const& s) { return s && test(*s); });
 }
 
+bool AppFileCalls::shutdownAsked() const { return app_.shutdownAsked(); }
+
 void AppFileCalls::popAllScreens() {
     while (app_.stack.pushed())
         app_.stack.pop();

@@ -21,6 +21,7 @@ public:
     EngineStatus const& status() const override;
     bool modalUp() const override;
     bool stackHolds(bool (*test)(IScreen const&)) const override;
+    bool shutdownAsked() const override;
     void popAllScreens() override;
     SampleFamilyCalls const& sampleFamily() const override;
     void killAudition() override;

@@ -58,6 +58,8 @@ public:
     virtual bool modalUp() const = 0;
     // A stacked screen passes the test.
     virtual bool stackHolds(bool (*test)(IScreen const&)) const = 0;
+    // The power key's question is open.
+    virtual bool shutdownAsked() const = 0;
     virtual void popAllScreens() = 0;
     virtual SampleFamilyCalls const& sampleFamily() const = 0;
     virtual void killAudition() = 0;
@@ -179,8 +181,12 @@ private:
     void writeProgressionFile(PPProgression const& p, std::string const& folder, std::string const& file);
     std::uint32_t nowMs() const { return static_cast<std::uint32_t>(l_.clock.nowMillis()); }
     // The end of the auto-save that moved an older one aside names where it went;
-    // a `failed` end also while a shutdown waits for it.
-    void tellKeptAside(char const* title, bool failed);
+    // a `failed` end also while a shutdown waits for it. False when no folder
+    // was moved aside (nothing is said).
+    bool tellKeptAside(char const* title, bool failed);
+    // An auto-save's failure, told as a notice, or as a message until OK with
+    // the save-failure mark set while a shutdown waits or its question is open.
+    void tellFailure(char const* title, std::string const& text);
     // An auto-save that could not write: logged once for each reason, and
     // `text` shown unless it was shown less than `every` ms ago (or is empty:
     // another notice tells).
@@ -194,7 +200,12 @@ private:
 
     Links l_;
     AutoSaveTrouble trouble_;
-    std::optional<std::uint32_t> gestureHeldMs_;  // when a gesture first held a due auto-save back
+    // When a gesture first held back the auto-save due at dueMs.
+    struct GestureHold {
+        std::uint32_t dueMs = 0;
+        std::uint32_t sinceMs = 0;
+    };
+    std::optional<GestureHold> gestureHeld_;
     std::unique_ptr<FileStream> preview_;  // in the sampler's fileStream while the App lives
 };
 

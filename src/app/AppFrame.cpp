@@ -164,7 +164,7 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
             showMessage(message.first, message.second);
         }
         if (!ui.screenUi.powerOffPending) {
-            if (!(stack.overlay && stack.overlay->model.title == "SHUTDOWN")) ui.screenUi.powerOffCancel = false;
+            if (!shutdownAsked()) ui.screenUi.powerOffCancel = false;
         } else if (!files.saveInProgress()) {
             ui.screenUi.powerOffPending = false;
             if (ui.screenUi.powerOffCancel) {

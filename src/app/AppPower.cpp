@@ -8,6 +8,8 @@ namespace orvl {
 
 namespace {
 
+constexpr char const* kShutdownTitle = "SHUTDOWN";
+
 void confirmShutdown(OverlayModel const&, App& app) {
     app.play.transportStop();
     if (app.ui.screenUi.powerOffCancel) {
@@ -36,7 +38,9 @@ void App::onPowerButton() {
     }
     std::vector<OverlayField> lines;
     lines.push_back(infoRow("msg", "Do you want to shut down?"));
-    stack.openOverlay(makeMessage("SHUTDOWN", std::move(lines), {"CANCEL", "", "SHUT DOWN"}), confirmShutdown);
+    stack.openOverlay(makeMessage(kShutdownTitle, std::move(lines), {"CANCEL", "", "SHUT DOWN"}), confirmShutdown);
 }
+
+bool App::shutdownAsked() const { return stack.overlay && stack.overlay->model.title == kShutdownTitle; }
 
 }  // namespace orvl

@@ -55,7 +55,7 @@ void App::replaceProject(Project&& project, AudioPool&& pool) {
     ui.startSampleId = 0;
 
     std::optional<ScreenStack::OpenOverlay> power;
-    if (stack.overlay && stack.overlay->model.title == "SHUTDOWN")
+    if (shutdownAsked())
         power = std::move(stack.overlay);
     stack.closeOverlay();
 

@@ -30,13 +30,10 @@ void AppFiles::autoSaveTick() {
         break;
     case AutoSaver::End::failed:
         l_.prefs.autoSaveDueMs = now + kRetryMs;
-        l_.ui.screenUi.powerOffCancel = true;  // a shutdown waiting for it stays on
-        if (!doc.keptAsideFolder.empty()) {
-            tellKeptAside("Auto-save failed", true);  // that notice says it failed
+        if (tellKeptAside("Auto-save failed", true))  // that notice says it failed
             autoSaveTrouble(doc.autoSaver.lastError(), std::string(), interval);
-        } else {
+        else
             autoSaveTrouble(doc.autoSaver.lastError(), notSavedText(doc.autoSaver.lastError()), interval);
-        }
         return;
     case AutoSaver::End::superseded:
         trouble_ = {};  // the save holds the work
@@ -68,21 +65,25 @@ void AppFiles::autoSaveTick() {
     default:
         return;
     }
-    if (doc.shuttingDown || !l_.prefs.autoSave.on || doc.projectFile.empty())
+    if (doc.shuttingDown || !l_.prefs.autoSave.on || doc.projectFile.empty() || !doc.unsaved()) {
+        gestureHeld_.reset();  // nothing waits: a later gesture gets its whole wait
         return;
-    if (!doc.unsaved())
-        return;
+    }
+    // A hold's start belongs to the due time it held back: moved on (an
+    // interval change, another project), the next gesture gets its whole wait.
+    if (gestureHeld_ && gestureHeld_->dueMs != l_.prefs.autoSaveDueMs)
+        gestureHeld_.reset();
     if (static_cast<std::int32_t>(now - l_.prefs.autoSaveDueMs) < 0)
         return;
     // A knob still turning: its step closes whole, and is then written whole,
     // unless it goes on so long that the auto-save would wait for good.
     if (doc.gestureOpen(now, l_.pool)) {
-        if (!gestureHeldMs_)
-            gestureHeldMs_ = now;
+        if (!gestureHeld_)
+            gestureHeld_ = GestureHold{l_.prefs.autoSaveDueMs, now};
         if (gestureHolds(now))
             return;
     }
-    gestureHeldMs_.reset();
+    gestureHeld_.reset();
     bool const modal = l_.calls.stackHolds([](IScreen const& s) { return s.modal(); });
     // Under another screen too: its MERGE or DELETE must find the folder it asks about.
     bool const asking = l_.calls.stackHolds([](IScreen const& s) { return s.id() == kRecoveryScreenId; });
@@ -103,7 +104,6 @@ void AppFiles::autoSaveTick() {
         // and this run's work in the auto-save folder.
         std::string error;
         if (!keepAutoSaveAside(doc.projectFile, doc.keptAsideFolder, error)) {
-            l_.ui.screenUi.powerOffCancel = true;
             autoSaveTrouble("could not move the older auto-save aside: " + error, kOlderAutoSaveStuck, 0);
             l_.prefs.autoSaveDueMs = now + interval;
             return;
@@ -137,10 +137,7 @@ void AppFiles::autoSaveTrouble(std::string const& reason, std::string const& tex
     bool const waited = l_.ui.screenUi.powerOffPending;
     bool const tell = waited || !trouble_.failing || static_cast<std::uint32_t>(now - trouble_.toldMs) >= every;
     if (!text.empty() && tell && (waited || !doc.shuttingDown)) {
-        if (waited)
-            l_.screens.showMessage(kNotAutoSavedTitle, text);
-        else
-            l_.screens.notify(kNotAutoSavedTitle, text, kOlderAutoSaveKeptMs);
+        tellFailure(kNotAutoSavedTitle, text);
         trouble_.toldMs = now;
     } else if (!trouble_.failing) {
         trouble_.toldMs = now;  // told by the notice beside it
@@ -149,17 +146,31 @@ void AppFiles::autoSaveTrouble(std::string const& reason, std::string const& tex
     trouble_.logged = reason;
 }
 
-void AppFiles::tellKeptAside(char const* title, bool failed) {
+bool AppFiles::tellKeptAside(char const* title, bool failed) {
     ProjectDocument& doc = l_.document;
     std::string const name = std::filesystem::path(doc.keptAsideFolder).filename().string();
     doc.keptAsideFolder.clear();  // named at the end of the run that moved it, never at a later one
     if (name.empty())
-        return;
+        return false;
     std::string const text = std::string(kOlderAutoSaveKept) + " \"" + name + "\".";
-    if (failed && l_.ui.screenUi.powerOffPending)
-        l_.screens.showMessage(title, text);  // the shutdown is called off: this says why
+    if (failed && (l_.ui.screenUi.powerOffPending || !doc.shuttingDown))
+        tellFailure(title, text);
     else if (!doc.shuttingDown)
         l_.screens.notify(title, text, kOlderAutoSaveKeptMs);
+    return true;
+}
+
+void AppFiles::tellFailure(char const* title, std::string const& text) {
+    // Where the musician may be about to power off (a shutdown waits for this
+    // work, or its question is open), the reason stays up until OK and the
+    // SHUT DOWN answer that comes first only clears the mark; otherwise a
+    // notice, and SHUT DOWN stays free.
+    if (l_.ui.screenUi.powerOffPending || l_.calls.shutdownAsked()) {
+        l_.ui.screenUi.powerOffCancel = true;
+        l_.screens.showMessage(title, text);  // waits behind the open question
+    } else {
+        l_.screens.notify(title, text, kOlderAutoSaveKeptMs);
+    }
 }
 
 bool AppFiles::offerRecovery(std::string const& given) {
@@ -180,7 +191,8 @@ bool AppFiles::offerRecovery(std::string const& given) {
 bool AppFiles::gestureHolds(std::uint32_t now) const {
     if (!l_.document.gestureOpen(now, l_.pool))
         return false;
-    return !gestureHeldMs_ || static_cast<std::uint32_t>(now - *gestureHeldMs_) < kGestureWaitMs;
+    return !gestureHeld_ || gestureHeld_->dueMs != l_.prefs.autoSaveDueMs ||
+           static_cast<std::uint32_t>(now - gestureHeld_->sinceMs) < kGestureWaitMs;
 }
 
 bool App::autoSaveDue() const {

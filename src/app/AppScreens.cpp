@@ -83,7 +83,7 @@ void App::overlaySoftKey(int key) {
 }
 
 void App::showMessage(std::string const& title, std::string const& text) {
-    if (stack.overlay && stack.overlay->model.title == "SHUTDOWN") {
+    if (shutdownAsked()) {
         if (!pendingMessage_) pendingMessage_ = std::make_pair(title, text);
         return;
     }

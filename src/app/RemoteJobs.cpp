@@ -34,6 +34,9 @@
 namespace orvl {
 namespace {
 
+// What a remote reboot would cut short: the work the power key waits for.
+constexpr char const* kSaveRunning = "a save is running";
+
 // The App as the touches move it: the keys, knobs and encoder through the panel's calls.
 class AppTouch : public TouchTarget {
 public:
@@ -262,6 +265,9 @@ void MainLoop::answerJobs(PanelSnapshot const& shown) {
             redraw = true;
             break;
         }
+        case Kind::Reboot:
+            job->answer.set_value(app_.files.saveInProgress() ? kSaveRunning : "");
+            break;
         }
     }
 }

@@ -275,6 +275,17 @@ void RemoteServer::rebootRoute(int fd) {
         reply(fd, 409, "text/plain", "not rebooting: " + reason + " - the unit would start stock\n");
         return;
     }
+    // A reboot would cut a running save short: the main loop names the work
+    // that the power key would wait for, or nothing.
+    Answer const busy = ask(Job::Kind::Reboot, {}, 3000);
+    if (!busy.answered()) {
+        reply(fd, 503, "text/plain", "reboot: " + busy.failure + "\n");
+        return;
+    }
+    if (!busy.text.empty()) {
+        reply(fd, 409, "text/plain", "not rebooting: " + busy.text + " - try again when it has ended\n");
+        return;
+    }
     reply(fd, 200, "text/plain", "rebooting\n");
     ::shutdown(fd, SHUT_RDWR);
     if (settings_.reboot)

@@ -39,7 +39,7 @@ public:
 
     // A request for the UI thread; the main loop sets the answer exactly once.
     struct Job {
-        enum class Kind : std::int32_t { Key = 0, Screen = 1, Reload = 2, Leds = 3, UsbTest = 4, UsbMode = 5, UsbTrace = 6, Touch = 7 };
+        enum class Kind : std::int32_t { Key = 0, Screen = 1, Reload = 2, Leds = 3, UsbTest = 4, UsbMode = 5, UsbTrace = 6, Touch = 7, Reboot = 8 };
         Kind kind = Kind::Key;
         std::string arg;
         std::promise<std::string> answer;

@@ -673,6 +673,81 @@ TEST_F(AppAutoSave, SteadyInputHoldsTheAutoSaveBackNoLongerThanTheLongestWait) {
     }
 }
 
+// A gesture's hold belongs to the due time it held back: once that time moves
+// on without an auto-save (the interval changed, another project put in
+// place), the gesture at the next due time gets the whole wait again, never a
+// wait that ran out at the old one.
+TEST_F(AppAutoSave, AGesturesHoldBelongsToTheDueTimeItHeldBack) {
+    int sweepAt = 0;
+    auto sweep = [&] {  // knob 3 to and fro, 100 ms a move: the swing changes at each
+        int const at = sweepAt++ % 40;
+        app->onKnob(2, at < 20 ? 1 : -1, at < 20 ? 2 + 5 * at : 102 - 5 * (at - 20));
+    };
+    auto dueCame = [&] { return static_cast<std::int32_t>(app->millis() - app->prefs.autoSaveDueMs) >= 0; };
+    struct Case {
+        char const* name;
+        std::function<void(std::string const& file)> move;  // the due time moves on, or the work is saved
+        bool goesOn;                                        // the knob turns on through it
+    } const cases[] = {
+        {"the interval changed, the knob still turning", [&](std::string const&) { app->settings.setAutoSave(true, 2); },
+         true},
+        {"the interval changed, the knob let go and turned again",
+         [&](std::string const&) { app->settings.setAutoSave(true, 2); }, false},
+        {"the project loaded again, the knob still turning",
+         [&](std::string const& file) { ASSERT_TRUE(app->files.loadProjectFile(file, nullptr)); }, true},
+        // Written whole by the frame's tick before the auto-save's: nothing
+        // waits, and the next change meets the due time already past.
+        {"saved by hand, the knob turned on",
+         [&](std::string const& file) {
+             saveProjectTo(app->host(), app->host(), app->files, file, nullptr);
+             ASSERT_TRUE(finishJobs());
+             ASSERT_FALSE(app->document.unsaved());
+             app->files.autoSaveTick();
+         },
+         true},
+    };
+    int n = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const file = (dir / std::to_string(++n) / "Beat.xpj").string();
+        app->settings.setAutoSave(true, 1);
+        app->stack.dropStacked();
+        app->goTo(ScreenId::main);
+        saveProjectTo(app->host(), app->host(), app->files, file, nullptr);
+        ASSERT_TRUE(finishJobs());
+        edit([n](Project& p) { p.bpm = 100 + n; });
+        // The first due time meets the turning knob and is held back. An odd
+        // number of moves from the step's start to a due time: the sweep is
+        // never back where the step began when the due time first compares.
+        std::uint32_t const firstDue = app->prefs.autoSaveDueMs;
+        clock.advanceMillis(firstDue - app->millis() - 3500);
+        while (static_cast<std::int32_t>(app->millis() - firstDue) < 2000) {
+            clock.advanceMillis(100);
+            sweep();
+            app->files.autoSaveTick();
+            ASSERT_FALSE(app->files.autoSaveRunning()) << "the gesture did not hold it back";
+        }
+        c.move(file);
+        std::optional<std::uint32_t> from, started;
+        for (int i = 0; i < 3000 && !started; ++i) {  // five minutes at most
+            clock.advanceMillis(100);
+            std::int32_t const toDue = static_cast<std::int32_t>(app->prefs.autoSaveDueMs - app->millis());
+            if (c.goesOn || toDue < 1100)
+                sweep();
+            if (!from && dueCame())
+                from = app->millis();
+            app->files.autoSaveTick();
+            if (app->files.autoSaveRunning())
+                started = app->millis();
+        }
+        ASSERT_TRUE(from && started) << "never auto-saved";
+        std::uint32_t const held = *started - *from;
+        EXPECT_GE(held, AppFiles::kGestureWaitMs) << "cut before the wait of its own due time";
+        EXPECT_LE(held, AppFiles::kGestureWaitMs + 100);
+        collect();
+    }
+}
+
 // An auto-save that the open project did not write (a kill came before the
 // save, then CANCEL or IGNORE kept it) is never written over: this run's
 // first auto-save moves it aside, whole, unless the musician dealt with it.

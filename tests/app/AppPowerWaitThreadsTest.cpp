@@ -13,11 +13,13 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "PreviewGate.h"
 #include "SaveFixture.h"
 #include "WaitUntil.h"
+#include "files/ProjectPaths.h"
 #include "platform/Power.h"
 #include "platform/SystemProbes.h"
 #include "screens/browse/ProjectWindow.h"
@@ -134,17 +136,45 @@ protected:
         });
     }
 
+    // An auto-save of the project file that this run did not write: the next
+    // auto-save moves it aside first, or, with `stuck`, cannot (a file where its folder goes).
+    void olderAutoSave(bool stuck) {
+        std::string const file = app->document.projectFile;
+        if (stuck) {
+            put(autoSaveFolder(file), "a file where the folder goes");
+        } else {
+            fs::create_directories(autoSaveFolder(file));
+            put(autoSaveFile(file), "xpj older");
+        }
+        app->document.olderAutoSave = ProjectDocument::OlderAutoSave::kept;
+    }
+    // The message up now: its title and first line ("" for none).
+    std::pair<std::string, std::string> message() const {
+        if (!app->stack.overlay)
+            return {};
+        return {app->stack.overlay->model.title, overlayLine()};
+    }
+    // OK on the message up.
+    void dismiss() {
+        app->overlaySoftKey(2);
+        frame();
+    }
+
     // What runs while the shutdown waits, and how it ends.
     struct Work {
         char const* name;
         std::function<bool(AppPowerWait&)> start;   // false: it did not start
         std::function<void(AppPowerWait&, bool fail)> end;  // lets it end, failing or not
         char const* failTitle;                     // the message that says it failed
-        char const* failText;
+        std::function<bool(AppPowerWait const&, std::string const&)> failText;
     };
     static std::vector<Work> works();
+    static auto textIs(std::string want) {
+        return [want](AppPowerWait const&, std::string const& text) { return text == want; };
+    }
 
     std::vector<std::string> journal;
+    std::string keptName;  // where the running auto-save moved the older one
     std::atomic<bool> hold{false};
     std::string failWith;
     std::unique_ptr<PreviewGate> gate;
@@ -167,10 +197,10 @@ std::vector<AppPowerWait::Work> AppPowerWait::works() {
              t.failWith = fail ? "disk full" : "";
              t.hold = false;
          },
-         "SAVE", "Save failed: disk full."},
+         "SAVE", textIs("Save failed: disk full.")},
         {"the preview render, out of memory", [](AppPowerWait& t) { return t.startHeldPreview(); },
          [tooLittle](AppPowerWait& t, bool fail) { t.gate->open(fail ? tooLittle : mem::kUnknown); },
-         "LOW MEMORY", mem::kRecordMsg},
+         "LOW MEMORY", textIs(mem::kRecordMsg)},
         {"the preview render, its file not written",
          [](AppPowerWait& t) { return t.startHeldPreview(); },
          [](AppPowerWait& t, bool fail) {
@@ -178,7 +208,8 @@ std::vector<AppPowerWait::Work> AppPowerWait::works() {
                  put(t.folder / "[Previews]", "a file where the folder goes");
              t.gate->open();
          },
-         "SAVE PREVIEW", nullptr},
+         "SAVE PREVIEW",
+         [](AppPowerWait const&, std::string const& text) { return text.rfind("Save preview failed", 0) == 0; }},
         {"the resample render, out of memory",
          [](AppPowerWait& t) {
              return t.startHeldRender([&t] {
@@ -192,7 +223,7 @@ std::vector<AppPowerWait::Work> AppPowerWait::works() {
              });
          },
          [tooLittle](AppPowerWait& t, bool fail) { t.gate->open(fail ? tooLittle : mem::kUnknown); },
-         "LOW MEMORY", mem::kRecordMsg},
+         "LOW MEMORY", textIs(mem::kRecordMsg)},
         {"the auto-save",
          [](AppPowerWait& t) {
              t.edit();
@@ -205,7 +236,25 @@ std::vector<AppPowerWait::Work> AppPowerWait::works() {
              t.failWith = fail ? "disk full" : "";
              t.hold = false;
          },
-         "Not auto-saved", "Disk full. Save the project to keep your work."},
+         "Not auto-saved", textIs("Disk full. Save the project to keep your work.")},
+        {"the auto-save that moved an older one aside",
+         [](AppPowerWait& t) {
+             t.olderAutoSave(false);
+             t.edit();
+             t.hold = true;
+             t.clock.advanceMillis(60001);
+             t.app->files.autoSaveTick();
+             t.keptName = fs::path(t.app->document.keptAsideFolder).filename().string();
+             return t.app->files.autoSaveRunning() && !t.keptName.empty();
+         },
+         [](AppPowerWait& t, bool fail) {
+             t.failWith = fail ? "disk full" : "";
+             t.hold = false;
+         },
+         "Auto-save failed",
+         [](AppPowerWait const& t, std::string const& text) {
+             return text == std::string(AppFiles::kOlderAutoSaveKept) + " \"" + t.keptName + "\".";
+         }},
     };
 }
 
@@ -234,10 +283,7 @@ TEST_F(AppPowerWait, AFailureKeepsTheUnitOnAndSaysWhyASuccessPowersOff) {
             EXPECT_FALSE(shuttingDownShown());
             ASSERT_TRUE(app->stack.overlay) << "the failure is shown until OK";
             EXPECT_EQ(app->stack.overlay->model.title, w.failTitle);
-            if (w.failText)
-                EXPECT_EQ(overlayLine(), w.failText);
-            else
-                EXPECT_EQ(overlayLine().rfind("Save preview failed", 0), 0u) << overlayLine();
+            EXPECT_TRUE(w.failText(*this, overlayLine())) << overlayLine();
             for (int i = 0; i < 3; ++i)
                 frame();
             EXPECT_TRUE(journal.empty());
@@ -250,7 +296,8 @@ TEST_F(AppPowerWait, AFailureKeepsTheUnitOnAndSaysWhyASuccessPowersOff) {
 }
 
 // A failure while the question is open: the first SHUT DOWN only clears the
-// mark, so the musician reads the failure first; the second shuts down.
+// mark and the failure's message comes up, so the musician reads it first;
+// the second shuts down.
 TEST_F(AppPowerWait, AFailureWhileTheQuestionIsOpenMakesTheFirstAnswerOnlyClearIt) {
     int n = 0;
     for (Work const& w : works()) {
@@ -270,6 +317,63 @@ TEST_F(AppPowerWait, AFailureWhileTheQuestionIsOpenMakesTheFirstAnswerOnlyClearI
         EXPECT_FALSE(app->ui.screenUi.powerOffPending);
         EXPECT_FALSE(app->ui.screenUi.powerOffCancel);
         frame();
+        auto const [title, text] = message();
+        EXPECT_EQ(title, w.failTitle) << "the answer refused, the reason must be up";
+        EXPECT_TRUE(w.failText(*this, text)) << text;
+        dismiss();
+        shutDown();
+        EXPECT_EQ(journal, (std::vector<std::string>{"preShutdown", "powerOff"}));
+    }
+}
+
+// An auto-save that goes on failing while the question is open: SHUT DOWN
+// either powers off or leaves the failure's reason on screen until OK. A
+// retry of a failure already told stays quiet and refuses nothing.
+TEST_F(AppPowerWait, AnAutoSaveFailingWhileTheQuestionIsOpenNeverRefusesInSilence) {
+    std::string const diskFull = "Disk full. Save the project to keep your work.";
+    struct Case {
+        char const* name;
+        std::function<void()> cause;  // what makes every auto-save fail
+        std::uint32_t nextTryMs;                   // from the first failure to the try under the question
+        char const* title;                         // the message after SHUT DOWN; nullptr: it powers off
+        std::string text;
+    } const cases[] = {
+        {"a retry of a failure already told", [this] { failWith = "disk full"; }, 5000, nullptr, ""},
+        {"a retry an interval later, told again", [this] { failWith = "disk full"; }, 60000,
+         "Not auto-saved", diskFull},
+        {"the older auto-save cannot be moved aside", [this] { olderAutoSave(true); }, 60000,
+         "Not auto-saved", AppFiles::kOlderAutoSaveStuck},
+    };
+    int n = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh(++n);
+        c.cause();
+        edit();
+        clock.advanceMillis(60001);
+        app->files.autoSaveTick();
+        ASSERT_TRUE(finishWork());
+        frame();
+        ASSERT_TRUE(app->notice()) << "the first failure is told";
+        EXPECT_EQ(app->notice()->title, "Not auto-saved");
+        EXPECT_FALSE(app->ui.screenUi.powerOffCancel) << "no question was open";
+
+        clock.advanceMillis(c.nextTryMs);
+        app->onPowerButton();
+        frame();  // the next try, and its failure
+        ASSERT_TRUE(finishWork());
+        frame();
+        ASSERT_EQ(message().first, "SHUTDOWN");
+        app->onSoftKey(2);
+        app->onSoftKeyUp(2);
+        frame();
+        if (!c.title) {
+            EXPECT_EQ(journal, (std::vector<std::string>{"preShutdown", "powerOff"})) << "refused over a failure told before";
+            continue;
+        }
+        EXPECT_TRUE(journal.empty());
+        EXPECT_EQ(message(), std::make_pair(std::string(c.title), c.text)) << "refused, and nothing says why";
+        dismiss();
         shutDown();
         EXPECT_EQ(journal, (std::vector<std::string>{"preShutdown", "powerOff"}));
     }

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -145,6 +147,49 @@ TEST(PanelScript, AHoldWithoutAControlOrWithABadTimeSendsNothing) {
         PanelRun const run = runPanel(folder, words);
         EXPECT_EQ(run.status, 2) << words;
         EXPECT_TRUE(run.sent.empty()) << words;
+    }
+}
+
+// The power key goes where the run's program reads it: under ORVL_SYSROOT when that is set, else
+// under the run folder's root; never into a path that is not the program's FIFO.
+TEST(PanelScript, PowerPressesTheKeyTheRunReads) {
+    struct Case {
+        char const* name;
+        bool sysroot;  // ORVL_SYSROOT names a folder of its own
+        bool fifo;     // the key is a FIFO there (else a plain file)
+        int status;
+    } const cases[] = {
+        {"the run folder's root", false, true, 0},
+        {"ORVL_SYSROOT", true, true, 0},
+        {"a plain file where the key goes", true, false, 2},
+    };
+    constexpr std::size_t kRecords = 4 * 24;  // key down, sync, key up, sync
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string const folder = dir.path().string();
+        std::string const sysroot = c.sysroot ? folder + "/sysroot" : folder + "/root";
+        std::filesystem::create_directories(sysroot + "/dev/input");
+        std::string const key = sysroot + "/dev/input/event0";
+        ASSERT_TRUE(makeFifo(folder + "/panel"));
+        if (c.fifo)
+            ASSERT_TRUE(makeFifo(key));
+        else
+            std::ofstream(key) << "";
+        int const panel = ::open((folder + "/panel").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        int const keyFd = ::open(key.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(panel, 0);
+        ASSERT_GE(keyFd, 0);
+        std::string const env = c.sysroot ? "ORVL_SYSROOT='" + sysroot + "' " : std::string("env -u ORVL_SYSROOT ");
+        std::string const command =
+            env + "ORVL_RUN_DIR='" + folder + "' python3 '" ORVL_PANEL_SCRIPT "' power 2>/dev/null";
+        int const status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status);
+        std::uint8_t buffer[4096];
+        ssize_t const n = ::read(keyFd, buffer, sizeof buffer);
+        EXPECT_EQ(n < 0 ? 0u : static_cast<std::size_t>(n), c.fifo ? kRecords : 0u);
+        ::close(keyFd);
+        ::close(panel);
     }
 }
 

@@ -174,33 +174,57 @@ TEST(RemoteAutorun, UploadedStartupFiles) {
     EXPECT_FALSE(RemoteServer::startupFileOk("x.sh", (d / "missing").string(), "echo\n", reason));
 }
 
+// A start-up folder whose check holds.
+void signAutorun(fs::path const& dir) {
+    FileRig::write(dir / "autorun.json", R"({"scripts":[{"path":"start.sh"}]})");
+    FileRig::write(dir / "start.sh", "echo start\n");
+    FileRig::write(dir / "autorun.check", autorun::expectedCheck(dir.string(), {}, nullptr));
+}
+
 TEST(RemoteAutorun, TheRebootWaitsForEveryCheck) {
     FileRig f;
     std::atomic<int> reboots{0};
     f.rig.change([&](RemoteServer::Settings& s) { s.reboot = [&] { reboots.fetch_add(1); }; });
-    auto sign = [](fs::path const& dir) {
-        FileRig::write(dir / "autorun.json", R"({"scripts":[{"path":"start.sh"}]})");
-        FileRig::write(dir / "start.sh", "echo start\n");
-        FileRig::write(dir / "autorun.check", autorun::expectedCheck(dir.string(), {}, nullptr));
-    };
     std::string const program = (f.card() / "Orvelin").string();
     std::string reply = f.rig.post("/reboot", "");
     EXPECT_EQ(statusOf(reply), 409);
     EXPECT_EQ(bodyOf(reply), "not rebooting: " + program +
                                  ": autorun.json or a script it lists is missing or empty - the unit would start stock\n");
-    sign(f.card() / "Orvelin");
+    signAutorun(f.card() / "Orvelin");
     reply = f.rig.post("/reboot", "");
     EXPECT_EQ(statusOf(reply), 200);
     EXPECT_EQ(bodyOf(reply), "rebooting\n");
     EXPECT_TRUE(waitUntil([&] { return reboots.load() == 1; }));
     // The root's own autorun folder is tested too.
-    sign(f.card() / "autorun");
+    signAutorun(f.card() / "autorun");
     FileRig::write(f.card() / "autorun/start.sh", "echo changed\n");
     reply = f.rig.post("/reboot", "");
     EXPECT_EQ(statusOf(reply), 409);
     EXPECT_EQ(bodyOf(reply), "not rebooting: " + (f.card() / "autorun").string() +
                                  ": autorun.check doesn't match autorun.json + its scripts - the unit would start stock\n");
     EXPECT_EQ(reboots.load(), 1);
+}
+
+// The main loop names the save a reboot would cut short: refused while it
+// runs, the reboot goes ahead once it has ended.
+TEST(RemoteAutorun, TheRebootWaitsForARunningSave) {
+    FileRig f;
+    std::atomic<int> reboots{0};
+    std::atomic<bool> saving{true};
+    f.rig.change([&](RemoteServer::Settings& s) { s.reboot = [&] { reboots.fetch_add(1); }; });
+    f.rig.answer = [&](RemoteServer::Job const& job) {
+        return job.kind == RemoteServer::Job::Kind::Reboot && saving.load() ? "a save is running" : "";
+    };
+    signAutorun(f.card() / "Orvelin");
+    std::string reply = f.rig.post("/reboot", "");
+    EXPECT_EQ(statusOf(reply), 409);
+    EXPECT_EQ(bodyOf(reply), "not rebooting: a save is running - try again when it has ended\n");
+    saving = false;
+    reply = f.rig.post("/reboot", "");
+    EXPECT_EQ(statusOf(reply), 200);
+    EXPECT_EQ(bodyOf(reply), "rebooting\n");
+    EXPECT_TRUE(waitUntil([&] { return reboots.load() > 0; }));
+    EXPECT_EQ(reboots.load(), 1) << "rebooted while the save ran";
 }
 
 }  // namespace
