@@ -134,6 +134,9 @@ public:
     void onEncoder(int steps);
     void overlaySoftKey(int key);
     void showMessage(std::string const& title, std::string const& text);
+    // The message box at once when no window is open, else once the open one
+    // is closed (the frame shows it then).
+    void showMessageAfterWindow(std::string const& title, std::string const& text);
     // Names the plug-ins the start-up scans left out; nothing when none was.
     void showRejectedEffects();
     bool askBeforeLeaving(std::function<void(App&)> then);

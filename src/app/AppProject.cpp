@@ -8,6 +8,7 @@
 
 #include "app/App.h"
 #include "screens/ScreenHost.h"
+#include "screens/browse/LoadScreens.h"
 #include "files/xpj/ProjectFiles.h"
 #include "model/ProjectEdits.h"
 #include "settings/Storage.h"
@@ -146,6 +147,8 @@ void AppFiles::newProject() {
             return;
         }
     }
+    // A template whose samples went missing says so, as a loaded project does.
+    LoadedMessage const loaded = projectLoadedMessage(read.skippedForMemory, read.missing.size());
     installLoadedProject(std::move(read.project), std::move(read.pool), std::move(read.file));
     {
         Lock hold(l_.locks);
@@ -162,6 +165,8 @@ void AppFiles::newProject() {
     if (templateFailed)
         l_.screens.showMessage("NEW PROJECT", "Your default template did not load (" + templateError +
                                                     "). Started from the factory template.");
+    else if (!loaded.title.empty())
+        l_.screens.showMessage(loaded.title, loaded.text);
 }
 
 void AppFiles::setProjectPath(std::string path) {

@@ -92,6 +92,13 @@ void App::showMessage(std::string const& title, std::string const& text) {
     stack.openOverlay(makeMessage(title, std::move(lines), {"", "", "OK"}));
 }
 
+void App::showMessageAfterWindow(std::string const& title, std::string const& text) {
+    if (stack.overlay && !pendingMessage_)
+        pendingMessage_ = std::make_pair(title, text);
+    else
+        showMessage(title, text);
+}
+
 bool App::askBeforeLeaving(std::function<void(App&)> then) {
     if (ui.screenUi.leaveConfirmed) return false;
     for (auto const& s : stack.stacked()) {

@@ -31,6 +31,7 @@
 #include "platform/PanelLights.h"
 #include "app/PanelRoutes.h"
 #include "app/RemoteJobs.h"
+#include "screens/browse/LoadScreens.h"
 #include "screens/browse/SdAccess.h"
 #include "app/SideThreads.h"
 #include "engine/AudioWorkers.h"
@@ -73,6 +74,28 @@ std::string chooseHome() {
     if (external != "/media" && std::filesystem::is_directory(external, ec))
         return storage::cardDataDir() + "/Home";
     return storage::internalRoot() + "/Orvelin/Home";
+}
+
+StartRead readStartProject(ProjectArg kind, std::string const& path, Project& project, AudioPool& pool) {
+    StartRead read;
+    std::string folder;
+    if (kind == ProjectArg::own) {
+        if (!loadProject(path, project, &read.error))
+            return read;
+        folder = projectFolder(path);
+    } else {
+        XpjImport imported = importXpj(path);
+        if (!imported.ok) {
+            read.error = imported.error;
+            return read;
+        }
+        project = std::move(imported.project);
+        folder = imported.sampleFolder;
+    }
+    loadProjectAudio(project, folder, pool, nullptr, &read.skippedForMemory, 0, &read.missing);
+    logMissingFiles(path, read.missing);
+    read.ok = true;
+    return read;
 }
 
 namespace {
@@ -217,7 +240,7 @@ int runEntry(int argc, char** argv) {
     // 17. The project.
     auto project = std::make_unique<Project>(newProject());
     AudioPool pool;
-    std::string loadError;
+    StartRead read;
     logLine("sizes: App %zu, Project %zu, Sampler %zu bytes", sizeof(App), sizeof(Project), sizeof(Sampler));
     ProjectArg const kind = projectArgKind(argc, argv);
     // The file as named, for the messages; every use takes the absolute form,
@@ -233,16 +256,10 @@ int runEntry(int argc, char** argv) {
         track.program = kit.id;
     } else if (std::string const why = unopenedProject(arg); !why.empty()) {
         projectFailed(named, why);
-    } else if (kind == ProjectArg::own) {
-        if (!loadProject(arg, *project, &loadError))
-            projectFailed(named, loadError);
-        loadProjectAudio(*project, projectFolder(arg), pool, nullptr, nullptr, 0);
     } else {
-        XpjImport imported = importXpj(arg);
-        if (!imported.ok)
-            projectFailed(named, imported.error);
-        *project = std::move(imported.project);
-        loadProjectAudio(*project, imported.sampleFolder, pool, nullptr, nullptr, 0);
+        read = readStartProject(kind, arg, *project, pool);
+        if (!read.ok)
+            projectFailed(named, read.error);
     }
     logLine("project: ready (%zu programs, %zu sequences)", project->programs.size(),
             project->sequences.size());
@@ -283,8 +300,11 @@ int runEntry(int argc, char** argv) {
         if (app->files.offerRecovery(arg))
             logLine("project: %s has auto-saved changes; asking which to keep", arg.c_str());
     }
-    // 21.
+    // 21. The plug-ins the scans left out; the project's samples it could not load, as Load Project
+    // tells them, after that message.
     app->showRejectedEffects();
+    if (LoadedMessage const m = projectLoadedMessage(read.skippedForMemory, read.missing.size()); !m.title.empty())
+        app->showMessageAfterWindow(m.title, m.text);
     // 22.
     logLine("power: installing device power hook");
     installDevicePowerHook();

@@ -172,6 +172,35 @@ TEST_F(AppProject, ANewProjectStartsFromTheSavedDefaultTemplate) {
     EXPECT_FALSE(app->stack.overlay);
 }
 
+// A template whose sample files went missing since it was saved says so as
+// a loaded project does; one that kept them says nothing.
+TEST_F(AppProject, ANewProjectFromATemplateMissingSampleFilesCountsThem) {
+    ORVL_SKIP_UNDER_EMULATION();  // waits on its own threads or children, which qemu-user starves
+    for (char const* name : {"Kick", "Snare"}) {
+        SampleAudio audio;
+        audio.data.assign(64, 0.5f);
+        registerSample(app->project(), app->pool(), std::move(audio), name);
+    }
+    app->files.saveDefaultTemplate();
+    ASSERT_TRUE(finishJobs());
+    fs::path const data = fs::path(storage::userTemplateDir()) / "Default_[ProjectData]";
+    struct Case {
+        char const* removed;  // "" none
+        char const* text;     // "" no box
+    };
+    for (Case const& c : {Case{"", ""}, Case{"Snare.wav", "1 file not found."}}) {
+        SCOPED_TRACE(c.removed);
+        if (*c.removed) {
+            ASSERT_TRUE(fs::remove(data / c.removed));
+        }
+        app->files.newProject();
+        ASSERT_EQ(app->project().samples.size(), 2u);
+        EXPECT_EQ(overlayTitle(), *c.text ? "PROJECT LOADED" : "");
+        EXPECT_EQ(overlayText(), c.text);
+        app->stack.closeOverlay();
+    }
+}
+
 // The user's template may be a project of the maker's older software.
 TEST_F(AppProject, ATemplateInTheOlderXmlFormOpensAsTheNewProject) {
     std::string const folder = storage::userTemplateDir();

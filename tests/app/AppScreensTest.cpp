@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <juce_graphics/juce_graphics.h>
+
 #include "AppFixture.h"
 #include "ProbeScreen.h"
 #include "ui/ThemeFiles.h"
@@ -147,6 +149,32 @@ TEST_F(AppScreensTest, MessagesAndTheShutdownQuestion) {
     app->showMessage("NOTE", "three");
     app->overlaySoftKey(2);
     EXPECT_EQ(runs, 0);
+}
+
+// A message the start shows after the window already open (the refused
+// plug-ins' list) waits for that one to close, then shows on the next frame.
+TEST_F(AppScreensTest, AMessageAfterTheWindowWaitsForTheOpenOne) {
+    auto frame = [this] {
+        juce::Image image(juce::Image::RGB, 320, 240, true);
+        juce::Graphics g(image);
+        app->renderFrame(g, 320, 240);
+    };
+    app->showMessageAfterWindow("FIRST", "one");
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.title, "FIRST") << "nothing open: at once";
+    app->stack.closeOverlay();
+
+    openCounting(makeConfirm("OTHER", "x", "DO IT"));
+    app->showMessageAfterWindow("PROJECT LOADED", "1 file not found.");
+    frame();
+    EXPECT_EQ(app->stack.overlay->model.title, "OTHER");
+    app->overlaySoftKey(2);
+    EXPECT_EQ(runs, 1) << "the open window kept its action";
+    frame();
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.title, "PROJECT LOADED");
+    EXPECT_EQ(app->stack.overlay->model.fields.at(0).text, "1 file not found.");
+    EXPECT_FALSE(app->pendingMessage());
 }
 
 TEST_F(AppScreensTest, AskBeforeLeaving) {

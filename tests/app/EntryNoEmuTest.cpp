@@ -24,9 +24,12 @@
 
 #include "ChildRun.h"
 #include "DemoProject.h"
+#include "ScopedEnv.h"
 #include "TempRoots.h"
 #include "WaitUntil.h"
+#include "files/OrvlFile.h"
 #include "files/Wav.h"
+#include "files/xpj/XpjExport.h"
 
 namespace orvl::test {
 namespace {
@@ -401,6 +404,70 @@ TEST(EntryRun, AProjectNamedAtStartWithAnAutoSaveAsksWhichToKeep) {
             EXPECT_TRUE(inOrder(run.log(), {"[orvelin] app: constructed\n", asked, "[orvelin] juce: first render ok\n"}));
         else
             EXPECT_EQ(run.log().find(asked), std::string::npos) << run.log();
+        ::kill(run.pid(), SIGTERM);
+        EXPECT_EQ(run.wait(), 0) << run.log();
+    }
+}
+
+// A project named at start whose sample files are gone opens on the Main
+// screen with the box Load Project shows; the log names the files. OK closes
+// the box. One whose files are all there opens without it.
+TEST(EntryRun, AProjectNamedAtStartWithoutItsSampleFilesSaysHowManyWereNotFound) {
+    struct Case {
+        char const* name;
+        bool own;                          // the demo's .orvl, else the demo saved as an .xpj
+        std::vector<std::string> removed;  // from the samples' folder
+        char const* named;                 // the log line after "not found in <file>: ", "" none
+    };
+    Case const cases[] = {
+        {"own, one missing", true, {"hit.wav"}, "1 sample file not found in %: hit.wav"},
+        {"xpj, one missing", false, {"hit.wav"}, "1 sample file not found in %: hit.wav"},
+        {"own, none missing", true, {}, ""},
+    };
+    ScopedEnv env;
+    env.set("ORVL_XPJ_SKELETON", ORVL_SKELETON_FILE);  // for the test's own save
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string const folder = dir.path().string();
+        std::string error;
+        ASSERT_TRUE(writeDemoProject(folder, error)) << error;
+        std::string file = folder + "/" + kDemoFile;
+        std::string samples = folder;
+        if (!c.own) {
+            Project p;
+            ASSERT_TRUE(loadProject(file, p, &error)) << error;
+            SampleAudio hit;
+            ASSERT_TRUE(readWav(folder + "/hit.wav", hit));
+            AudioPool pool;
+            pool.set(p.samples.at(0).id, std::move(hit));
+            file = folder + "/card/Demo.xpj";
+            std::filesystem::create_directories(folder + "/card");
+            ASSERT_TRUE(exportXpj(p, pool, file, &error, nullptr, XpjSampleSkip{}, nullptr)) << error;
+            samples = folder + "/card/Demo_[ProjectData]";
+        }
+        for (std::string const& f : c.removed)
+            ASSERT_TRUE(std::filesystem::remove(samples + "/" + f)) << f;
+        auto childEnv = headlessEnv(folder);
+        childEnv["ORVL_LOG_INPUT"] = "1";  // the screens' trail shows the box
+        ChildRun run(folder, childEnv, {file});
+        ASSERT_TRUE(run.waitForLine("[orvelin] entering event loop\n")) << run.log();
+        std::string const box = "[orvelin] trail: window \"PROJECT LOADED\" keys \"\" \"\" \"OK\"\n";
+        std::string named = c.named;
+        if (std::size_t const at = named.find('%'); at != std::string::npos)
+            named.replace(at, 1, file);
+        if (named.empty()) {
+            EXPECT_EQ(run.log().find(box), std::string::npos) << run.log();
+            EXPECT_EQ(run.log().find("not found in"), std::string::npos) << run.log();
+        } else {
+            ASSERT_TRUE(inOrder(run.log(), {"[orvelin] project: " + named + "\n",
+                                            "[orvelin] project: ready (1 programs, 1 sequences)\n",
+                                            "[orvelin] trail: screen main", box, "[orvelin] entering event loop\n"}))
+                << run.log();
+            ASSERT_TRUE(waitForLoopFrame(run, folder)) << run.log();
+            ASSERT_TRUE(panel(folder, "soft3"));  // OK
+            EXPECT_TRUE(run.waitForLine("[orvelin] trail: window \"PROJECT LOADED\" closed\n")) << run.log();
+        }
         ::kill(run.pid(), SIGTERM);
         EXPECT_EQ(run.wait(), 0) << run.log();
     }

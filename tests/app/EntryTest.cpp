@@ -2,13 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "PreviewGate.h"
 #include "ScopedEnv.h"
 #include "TempRoots.h"
+#include "files/OrvlFile.h"
+#include "files/Wav.h"
+#include "files/xpj/XpjExport.h"
+#include "plugins/NewProject.h"
+#include "screens/browse/LoadScreens.h"
 
 namespace orvl::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(Entry, HomeIsOnTheCardWhenOneIsIn) {
     TempRoots roots;
@@ -17,6 +28,92 @@ TEST(Entry, HomeIsOnTheCardWhenOneIsIn) {
     ScopedEnv env;
     env.set("ORVL_EXTERNAL", (roots.base() / "no-card").string());
     EXPECT_EQ(chooseHome(), roots.internal().string() + "/Orvelin/Home");
+}
+
+// A project of three samples, Kick, Snare and Hat, each with its file: the
+// program's own file beside them, or an .xpj with its data folder. The path.
+std::string writeBeat(fs::path const& folder, bool own) {
+    Project p = newProject();
+    AudioPool pool;
+    for (std::string const name : {"Kick", "Snare", "Hat"}) {
+        SampleAudio audio;
+        audio.data.assign(64, 0.5f);
+        std::uint32_t const id = registerSample(p, pool, audio, name);
+        if (own) {
+            EXPECT_TRUE(writeWav16((folder / (name + ".wav")).string(), audio.data.data(), 64, 1, 44100));
+            p.findSample(id)->file = name + ".wav";
+        }
+    }
+    std::string error;
+    std::string const path = (folder / (own ? "Beat.orvl" : "Beat.xpj")).string();
+    bool const saved = own ? saveProject(path, p, &error)
+                           : exportXpj(p, pool, path, &error, nullptr, XpjSampleSkip{}, nullptr);
+    EXPECT_TRUE(saved) << error;
+    return path;
+}
+
+// The project named at start, the program's own or an .xpj, tells which of
+// its sample files it did not find (the log names them) and how many it left
+// out for memory: the box the start shows is the one Load Project shows.
+TEST(Entry, TheProjectNamedAtStartCountsTheSampleFilesItDidNotFind) {
+    TempRoots roots;
+    ScopedEnv env;
+    env.set("ORVL_XPJ_SKELETON", ORVL_SKELETON_FILE);
+    struct Case {
+        char const* name;
+        bool own;
+        std::vector<std::string> removed;
+        bool lowMemory;
+        std::uint64_t skipped;
+        char const* title;  // "" no box
+        char const* text;
+    };
+    Case const cases[] = {
+        {"own, none missing", true, {}, false, 0, "", ""},
+        {"own, one missing", true, {"Snare.wav"}, false, 0, "PROJECT LOADED", "1 file not found."},
+        {"own, two missing", true, {"Kick.wav", "Hat.wav"}, false, 0, "PROJECT LOADED", "2 files not found."},
+        {"xpj, none missing", false, {}, false, 0, "", ""},
+        {"xpj, one missing", false, {"Snare.wav"}, false, 0, "PROJECT LOADED", "1 file not found."},
+        {"xpj, two missing", false, {"Kick.wav", "Hat.wav"}, false, 0, "PROJECT LOADED", "2 files not found."},
+        {"xpj, low memory wins", false, {"Snare.wav"}, true, 2, "LOW MEMORY",
+         "2 sample(s) were not loaded due to insufficient memory."},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string const path = writeBeat(dir.path(), c.own);
+        fs::path const samples = c.own ? dir.path() : dir.path() / "Beat_[ProjectData]";
+        std::vector<MissingFile> gone;
+        for (std::string const& f : c.removed) {
+            ASSERT_TRUE(fs::remove(samples / f)) << f;
+            gone.push_back({f});
+        }
+        std::optional<FreeMemory> tight;
+        if (c.lowMemory)
+            tight.emplace(0);
+        Project project = newProject();
+        AudioPool pool;
+        testing::internal::CaptureStderr();
+        StartRead const read = readStartProject(c.own ? ProjectArg::own : ProjectArg::maker, path, project, pool);
+        std::string const log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(read.ok) << read.error;
+        ASSERT_EQ(project.samples.size(), 3u);
+        EXPECT_EQ(read.missing, gone);
+        EXPECT_EQ(read.skippedForMemory, c.skipped);
+        EXPECT_EQ(pool.map().size(), 3 - gone.size() - c.skipped);
+        if (gone.empty()) {
+            EXPECT_EQ(log, "");
+        } else {
+            std::string names;
+            for (MissingFile const& f : gone)
+                names += (names.empty() ? "" : ", ") + f.file;
+            EXPECT_EQ(log, "[orvelin] project: " + std::to_string(gone.size()) + " sample file" +
+                               (gone.size() == 1 ? "" : "s") + " not found in " + path + ": " + names + "\n");
+        }
+        LoadedMessage const box = projectLoadedMessage(read.skippedForMemory, read.missing.size());
+        EXPECT_EQ(box.title, c.title);
+        EXPECT_EQ(box.text, c.text);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "PreviewGate.h"
 #include "ProbeScreen.h"
 #include "SaveFixture.h"
 #include "files/xpj/XpjExport.h"
@@ -82,6 +85,74 @@ TEST_F(ProjectLoad, ASavedProjectLoadsOnItsMainScreenWithItsPath) {
     ASSERT_EQ(app->project().samples.size(), 1u);
     EXPECT_EQ(app->pool().frames(app->project().samples[0].id), 256u);
     EXPECT_FALSE(app->stack.overlay);
+}
+
+// Load Project of a saved project whose folder lost sample files, or holds
+// one damaged: the box counts them and the log names them; memory's box wins.
+TEST_F(ProjectLoad, SampleFilesNotFoundAreCountedInTheBoxAndNamedInTheLog) {
+    for (char const* name : {"Snare", "Hat"}) {
+        SampleAudio audio;
+        audio.data.assign(256, 0.25f);
+        registerSample(app->project(), app->pool(), std::move(audio), name);
+    }
+    save(file());
+    fs::path const data = dir / "Live_[ProjectData]";
+    for (char const* f : {"Kick.wav", "Snare.wav", "Hat.wav"})
+        ASSERT_TRUE(fs::exists(data / f)) << f;
+    struct Case {
+        char const* name;
+        std::vector<char const*> removed;
+        char const* damaged;  // "" none
+        bool lowMemory;
+        char const* title;    // "" no box
+        char const* text;
+        char const* named;    // what the log line says after the project's path, "" no line
+    };
+    Case const cases[] = {
+        {"none missing", {}, "", false, "", "", ""},
+        {"one missing", {"Snare.wav"}, "", false, "PROJECT LOADED", "1 file not found.",
+         "1 sample file not found in %: Snare.wav"},
+        {"two missing", {"Kick.wav", "Hat.wav"}, "", false, "PROJECT LOADED", "2 files not found.",
+         "2 sample files not found in %: Kick.wav, Hat.wav"},
+        {"one damaged", {}, "Hat.wav", false, "PROJECT LOADED", "1 file not found.",
+         "1 sample file not found in %: Hat.wav (unreadable)"},
+        {"low memory wins", {"Snare.wav"}, "", true, "LOW MEMORY",
+         "2 sample(s) were not loaded due to insufficient memory.", "1 sample file not found in %: Snare.wav"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path const folder = dir / c.name;
+        fs::create_directories(folder);
+        fs::copy(file(), folder / "Live.xpj");
+        fs::copy(data, folder / "Live_[ProjectData]", fs::copy_options::recursive);
+        for (char const* f : c.removed)
+            fs::remove(folder / "Live_[ProjectData]" / f);
+        if (*c.damaged)
+            SaveTest::put(folder / "Live_[ProjectData]" / c.damaged, "not a sound");
+        std::string const path = (folder / "Live.xpj").string();
+        std::optional<FreeMemory> tight;
+        if (c.lowMemory)
+            tight.emplace(0);
+        IScreen& below = browser();
+        testing::internal::CaptureStderr();
+        app->stack.push(std::make_unique<ProjectLoadScreenA>(app->host(), app->host(), app->host(), below, path, 0));
+        bool const loaded = finishLoad();
+        std::string const log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(loaded);
+        ASSERT_NE(app->stack.top(), nullptr);
+        EXPECT_EQ(app->stack.top()->id(), ScreenId::main);
+        EXPECT_EQ(app->files.projectPath(), path);
+        EXPECT_EQ(overlayTitle(), c.title);
+        EXPECT_EQ(overlayText(), c.text);
+        std::string named = c.named;
+        if (std::size_t const at = named.find('%'); at != std::string::npos)
+            named.replace(at, 1, path);
+        if (named.empty())
+            EXPECT_EQ(log.find("not found in"), std::string::npos) << log;
+        else
+            EXPECT_NE(log.find("[orvelin] project: " + named + "\n"), std::string::npos) << log;
+        app->stack.closeOverlay();
+    }
 }
 
 TEST_F(ProjectLoad, AFailedLoadChangesNeitherProjectNorPath) {

@@ -84,17 +84,21 @@ ProjectRead readProjectFile(std::string const& path) {
         // An older project has no file of its own to save into.
         read.project = std::move(r.project);
         read.pool = std::move(r.audio);
+        read.skippedForMemory = r.lowMemorySkipped;
+        for (std::string& name : r.missing)
+            read.missing.push_back({std::move(name)});
     } else {
         XpjImport r = importXpj(path);
         if (!r.ok) {
             read.error = r.error;
             return read;
         }
-        loadProjectAudio(r.project, r.sampleFolder, read.pool, nullptr, nullptr, 0);
+        loadProjectAudio(r.project, r.sampleFolder, read.pool, nullptr, &read.skippedForMemory, 0, &read.missing);
         r.project.name = fs::path(path).stem().string();
         read.project = std::move(r.project);
         read.file = path;
     }
+    logMissingFiles(path, read.missing);
     read.ok = true;
     return read;
 }

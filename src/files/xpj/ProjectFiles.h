@@ -5,11 +5,14 @@
 // own copies; they take no lock.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "files/xpj/AutoSave.h"
+#include "files/xpj/XpjLoad.h"
 #include "model/AudioPool.h"
 #include "model/Project.h"
 
@@ -22,9 +25,12 @@ struct ProjectRead {
     Project project;
     AudioPool pool;
     std::string file;  // the file to save into; empty for an older machine's project
+    std::uint64_t skippedForMemory = 0;
+    std::vector<MissingFile> missing;  // the sample files that gave no audio
 };
 
-// An older machine's project by its kind, else one of ours (named after its file).
+// An older machine's project by its kind, else one of ours (named after its
+// file). The files it misses go to the log.
 ProjectRead readProjectFile(std::string const& path);
 
 // The factory project (one drum program and a two-bar sequence with one

@@ -12,6 +12,7 @@
 #include "files/legacy/Snd.h"
 #include "files/xpj/XpjFiles.h"
 #include "files/xpj/XpjSamples.h"
+#include "platform/Log.h"
 #include "platform/SystemProbes.h"
 
 namespace orvl {
@@ -143,7 +144,8 @@ bool fits(std::string const& path, std::uint64_t allowance) {
 }  // namespace
 
 std::uint64_t loadProjectAudio(Project& project, std::string const& folderText, AudioPool& pool,
-                               std::atomic<float>* progress, std::uint64_t* skipped, std::uint64_t allowance) {
+                               std::atomic<float>* progress, std::uint64_t* skipped, std::uint64_t allowance,
+                               std::vector<MissingFile>* missing) {
     fs::path const folder(folderText);
     bool const dataFolder = endsWith(folder.filename().string(), kDataSuffix);
     if (dataFolder)
@@ -151,6 +153,7 @@ std::uint64_t loadProjectAudio(Project& project, std::string const& folderText, 
     FolderIndex const index = indexFolder(folderText.empty() ? fs::path(".") : folder, dataFolder);
 
     std::uint64_t stored = 0;
+    std::set<std::string> told;  // samples sharing a file name it once
     std::size_t const n = project.samples.size();
     std::size_t i = 0;
     for (Sample& s : project.samples) {
@@ -160,6 +163,7 @@ std::uint64_t loadProjectAudio(Project& project, std::string const& folderText, 
         SampleAudio audio;
         bool loaded = false;
         bool refused = false;
+        bool tried = false;  // a file was there to decode
         auto refuse = [&](std::string const& path) {
             if (skipped)
                 ++*skipped;
@@ -180,6 +184,7 @@ std::uint64_t loadProjectAudio(Project& project, std::string const& folderText, 
                     refuse(direct);
                 else
                     loaded = readWav(direct, audio);
+                tried = true;
             }
         }
         if (!loaded && !refused) {
@@ -198,6 +203,7 @@ std::uint64_t loadProjectAudio(Project& project, std::string const& folderText, 
                 }
             }
             if (!found.empty()) {
+                tried = true;
                 if (!fits(found, allowance))
                     refuse(found);
                 else if (found.size() > 3 && lowerAscii(found.substr(found.size() - 4)) == ".snd")
@@ -206,8 +212,11 @@ std::uint64_t loadProjectAudio(Project& project, std::string const& folderText, 
                     loaded = readWav(found, audio);
             }
         }
-        if (!loaded)
+        if (!loaded) {
+            if (missing && !refused && !s.file.empty() && told.insert(s.file).second)
+                missing->push_back({s.file, tried});
             continue;
+        }
         s.rate = audio.rate;
         s.ch = audio.channels;
         s.frames = audio.frames();
@@ -233,6 +242,25 @@ std::uint64_t loadProjectAudio(Project& project, std::string const& folderText, 
                     layer.sliceEnd = 0;
             }
     return stored;
+}
+
+void logMissingFiles(std::string const& project, std::vector<MissingFile> const& missing) {
+    if (missing.empty())
+        return;
+    // Bounded: a project moved without its folder can miss hundreds.
+    constexpr std::size_t kNamed = 10;
+    std::string names;
+    for (std::size_t i = 0; i < missing.size() && i < kNamed; ++i) {
+        if (i > 0)
+            names += ", ";
+        names += missing[i].file;
+        if (missing[i].unreadable)
+            names += " (unreadable)";
+    }
+    if (missing.size() > kNamed)
+        names += " and " + std::to_string(missing.size() - kNamed) + " more";
+    logLine("project: %zu sample file%s not found in %s: %s", missing.size(), missing.size() == 1 ? "" : "s",
+            project.c_str(), names.c_str());
 }
 
 }  // namespace orvl

@@ -40,6 +40,15 @@ std::uint64_t poolAudioBytes(AudioPool const& pool) {
     return bytes;
 }
 
+LoadedMessage projectLoadedMessage(std::uint64_t skippedForMemory, std::uint64_t filesNotFound) {
+    if (skippedForMemory > 0)
+        return {"LOW MEMORY", std::to_string(skippedForMemory) + mem::kSkippedMsg};
+    if (filesNotFound > 0)
+        return {"PROJECT LOADED",
+                std::to_string(filesNotFound) + (filesNotFound == 1 ? " file" : " files") + " not found."};
+    return {};
+}
+
 // --- the project load --------------------------------------------------------
 
 ProjectLoadScreenA::Readers ProjectLoadScreenA::defaultReaders() {
@@ -47,8 +56,8 @@ ProjectLoadScreenA::Readers ProjectLoadScreenA::defaultReaders() {
     r.kind = [](std::string const& path) { return legacyProjectKind(path); };
     r.xpj = [](std::string const& path) { return importXpj(path); };
     r.audio = [](Project& project, std::string const& folder, AudioPool& pool, std::atomic<float>* progress,
-                 std::uint64_t* skipped, std::uint64_t reclaimable) {
-        return loadProjectAudio(project, folder, pool, progress, skipped, reclaimable);
+                 std::uint64_t* skipped, std::uint64_t reclaimable, std::vector<MissingFile>* missing) {
+        return loadProjectAudio(project, folder, pool, progress, skipped, reclaimable, missing);
     };
     r.legacy = [](std::string const& path, std::atomic<float>* progress) {
         return importLegacyProject(path, progress);
@@ -78,6 +87,10 @@ void ProjectLoadScreenA::run(ScreenJob& job, ScreenJob::Outcome& outcome) {
             audio_ = std::move(r.audio);
             skippedForMemory_ = r.lowMemorySkipped;
             filesNotFound_ = r.missing.size();
+            std::vector<MissingFile> missing;
+            for (std::string& name : r.missing)
+                missing.push_back({std::move(name)});
+            logMissingFiles(path_, missing);
         }
         return;
     }
@@ -88,7 +101,10 @@ void ProjectLoadScreenA::run(ScreenJob& job, ScreenJob::Outcome& outcome) {
         return;
     project_ = std::move(r.project);
     sampleFolder_ = r.sampleFolder;
-    readers_.audio(project_, sampleFolder_, audio_, &job.progress(), &skippedForMemory_, reclaimable_);
+    std::vector<MissingFile> missing;
+    readers_.audio(project_, sampleFolder_, audio_, &job.progress(), &skippedForMemory_, reclaimable_, &missing);
+    filesNotFound_ = missing.size();
+    logMissingFiles(path_, missing);
     project_.name = std::filesystem::path(path_).stem().string();
 }
 
@@ -114,11 +130,8 @@ void ProjectLoadScreenA::tick() {
         ProjectHost::UiHold hold(projectHost_);
         files_.replaceProject(std::move(project), std::move(audio), std::move(path));
     }
-    if (skipped > 0)
-        nav.showMessage("LOW MEMORY", std::to_string(skipped) + mem::kSkippedMsg);
-    else if (notFound > 0)
-        nav.showMessage("PROJECT LOADED",
-                        std::to_string(notFound) + (notFound == 1 ? " file" : " files") + " not found.");
+    if (LoadedMessage const m = projectLoadedMessage(skipped, notFound); !m.title.empty())
+        nav.showMessage(m.title, m.text);
 }
 
 void ProjectLoadScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editing) {

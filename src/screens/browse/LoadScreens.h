@@ -13,6 +13,7 @@
 #include "files/legacy/ProgramFile.h"
 #include "files/legacy/SequenceFile.h"
 #include "files/xpj/XpjImport.h"
+#include "files/xpj/XpjLoad.h"
 #include "model/AudioPool.h"
 #include "model/Project.h"
 #include "screens/Screen.h"
@@ -34,6 +35,15 @@ inline constexpr char const* kProgramMsg = "Not enough memory to load program.";
 // project frees for the new one.
 std::uint64_t poolAudioBytes(AudioPool const& pool);
 
+// The box a whole project's load ends with: "LOW MEMORY" when samples were
+// left out for memory, else "PROJECT LOADED" when files were not found; no
+// title when neither.
+struct LoadedMessage {
+    std::string title;
+    std::string text;
+};
+LoadedMessage projectLoadedMessage(std::uint64_t skippedForMemory, std::uint64_t filesNotFound);
+
 class ProjectLoadScreenA final : public IScreen {
 public:
     static constexpr ScreenId kId = ScreenId::projectLoad;
@@ -43,7 +53,8 @@ public:
         std::function<int(std::string const&)> kind;  // legacyProjectKind
         std::function<XpjImport(std::string const&)> xpj;
         std::function<std::uint64_t(Project&, std::string const& folder, AudioPool&, std::atomic<float>*,
-                                    std::uint64_t* skipped, std::uint64_t reclaimable)>
+                                    std::uint64_t* skipped, std::uint64_t reclaimable,
+                                    std::vector<MissingFile>* missing)>
             audio;
         std::function<LegacyProject(std::string const&, std::atomic<float>*)> legacy;
     };

@@ -197,6 +197,76 @@ TEST_F(XpjLoad, LayersThatCoverTheWholeSampleBecomeWholeSampleLayers) {
     EXPECT_EQ(prog.pads[1].layers[0].sliceEnd, 5u);
 }
 
+// The samples whose named file gave no audio, each file once: not there, out
+// of reach, or there but undecodable. A sample left out for memory, or one
+// that names no file, is not among them.
+TEST_F(XpjLoad, SamplesWhoseFilesGaveNoAudioAreListed) {
+    fs::path const d = data();
+    wav(d / "kick.wav", 10);
+    wav(d / "big.wav", 1000);  // 4000 bytes as floats: more than the free memory below
+    test::writePlain((d / "junk.wav").string(), "not a sound");
+    test::TempDir outside;
+    std::string const away = wav(outside / "away.wav", 10);
+    mem::freeHook() = [] { return mem::kReserve + 1000; };
+    struct Case {
+        char const* name;
+        std::string file;
+    };
+    Case const cases[] = {
+        {"Kick", "kick.wav"},       // loads
+        {"Gone", "gone.wav"},       // not there
+        {"Junk", "junk.wav"},       // there, not a sound file
+        {"Twin", "gone.wav"},       // the same file again
+        {"Away", away},             // outside the folder and the storage roots
+        {"Big", "big.wav"},         // left out for memory
+        {"Nameless", ""},           // names no file (and no "Nameless.wav" is there)
+        {"", ""},
+    };
+    Project p;
+    for (Case const& c : cases)
+        add(p, c.name, c.file);
+    AudioPool pool;
+    std::uint64_t skipped = 0;
+    std::vector<MissingFile> missing;
+    EXPECT_EQ(loadProjectAudio(p, d.string(), pool, nullptr, &skipped, 0, &missing), 1u);
+    EXPECT_EQ(skipped, 1u);
+    EXPECT_EQ(missing, (std::vector<MissingFile>{{"gone.wav", false}, {"junk.wav", true}, {away, false}}));
+
+    // Without a list the load is the same.
+    Project q;
+    for (Case const& c : cases)
+        add(q, c.name, c.file);
+    AudioPool same;
+    EXPECT_EQ(loadProjectAudio(q, d.string(), same, nullptr, nullptr, 0), 1u);
+}
+
+TEST_F(XpjLoad, TheLogNamesTheMissingFilesUpToTen) {
+    auto named = [](int n) {
+        std::vector<MissingFile> list;
+        for (int i = 1; i <= n; ++i)
+            list.push_back({"s" + std::to_string(i) + ".wav", i == 2});
+        return list;
+    };
+    struct Case {
+        int count;
+        std::string line;
+    };
+    Case const cases[] = {
+        {0, ""},
+        {1, "[orvelin] project: 1 sample file not found in /p/Beat.xpj: s1.wav\n"},
+        {2, "[orvelin] project: 2 sample files not found in /p/Beat.xpj: s1.wav, s2.wav (unreadable)\n"},
+        {10, "[orvelin] project: 10 sample files not found in /p/Beat.xpj: s1.wav, s2.wav (unreadable), s3.wav, "
+             "s4.wav, s5.wav, s6.wav, s7.wav, s8.wav, s9.wav, s10.wav\n"},
+        {13, "[orvelin] project: 13 sample files not found in /p/Beat.xpj: s1.wav, s2.wav (unreadable), s3.wav, "
+             "s4.wav, s5.wav, s6.wav, s7.wav, s8.wav, s9.wav, s10.wav and 3 more\n"},
+    };
+    for (Case const& c : cases) {
+        testing::internal::CaptureStderr();
+        logMissingFiles("/p/Beat.xpj", named(c.count));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line) << c.count;
+    }
+}
+
 TEST_F(XpjLoad, AProjectWithoutSamplesOnlyFinishesProgress) {
     Project p;
     AudioPool pool;

@@ -54,33 +54,46 @@ struct ProjectCase {
     bool ok;                  // the reader's answer
     bool throws;              // the reader throws instead
     std::uint64_t skipped;    // samples left out for memory
-    int missing;              // files an older project did not find
+    int missing;              // files the load did not find ("gone1.wav", ... or an older project's "gone.snd")
     std::vector<std::string> log;
     char const* projectName;  // afterwards
     char const* path;         // the project path afterwards
+    char const* stderrText;   // the load's lines in the program's log
 };
 
 TEST_F(Loads, AProjectLoadPutsTheProjectInPlaceOrSaysWhyNot) {
     ProjectCase const cases[] = {
-        {"own project", 0, true, false, 0, 0, {"replace project Live at '/p/Live.xpj'"}, "Live", "/p/Live.xpj"},
+        {"own project", 0, true, false, 0, 0, {"replace project Live at '/p/Live.xpj'"}, "Live", "/p/Live.xpj", ""},
         {"low memory", 0, true, false, 2, 0,
          {"replace project Live at '/p/Live.xpj'",
           "message LOW MEMORY / 2 sample(s) were not loaded due to insufficient memory."},
-         "Live", "/p/Live.xpj"},
+         "Live", "/p/Live.xpj", ""},
+        {"own project, one missing", 0, true, false, 0, 1,
+         {"replace project Live at '/p/Live.xpj'", "message PROJECT LOADED / 1 file not found."}, "Live",
+         "/p/Live.xpj", "[orvelin] project: 1 sample file not found in /p/Live.xpj: gone1.wav\n"},
+        {"own project, two missing", 0, true, false, 0, 2,
+         {"replace project Live at '/p/Live.xpj'", "message PROJECT LOADED / 2 files not found."}, "Live",
+         "/p/Live.xpj", "[orvelin] project: 2 sample files not found in /p/Live.xpj: gone1.wav, gone2.wav\n"},
+        {"own project, low memory beats missing files", 0, true, false, 1, 2,
+         {"replace project Live at '/p/Live.xpj'",
+          "message LOW MEMORY / 1 sample(s) were not loaded due to insufficient memory."},
+         "Live", "/p/Live.xpj", "[orvelin] project: 2 sample files not found in /p/Live.xpj: gone1.wav, gone2.wav\n"},
         {"older project, three missing", 2, true, false, 0, 3,
-         {"replace project Older at ''", "message PROJECT LOADED / 3 files not found."}, "Older", ""},
+         {"replace project Older at ''", "message PROJECT LOADED / 3 files not found."}, "Older", "",
+         "[orvelin] project: 3 sample files not found in /p/Live.xpj: gone.snd, gone.snd, gone.snd\n"},
         {"older project, one missing", 3, true, false, 0, 1,
-         {"replace project Older at ''", "message PROJECT LOADED / 1 file not found."}, "Older", ""},
+         {"replace project Older at ''", "message PROJECT LOADED / 1 file not found."}, "Older", "",
+         "[orvelin] project: 1 sample file not found in /p/Live.xpj: gone.snd\n"},
         {"low memory beats missing files", 2, true, false, 1, 3,
          {"replace project Older at ''",
           "message LOW MEMORY / 1 sample(s) were not loaded due to insufficient memory."},
-         "Older", ""},
+         "Older", "", "[orvelin] project: 3 sample files not found in /p/Live.xpj: gone.snd, gone.snd, gone.snd\n"},
         {"unreadable", 0, false, false, 0, 0, {"message LOAD / Load failed: not a project file."}, "Old",
-         "/old/Old.xpj"},
+         "/old/Old.xpj", ""},
         {"older unreadable", 2, false, false, 0, 0, {"message LOAD / Load failed: not a project file."}, "Old",
-         "/old/Old.xpj"},
+         "/old/Old.xpj", ""},
         {"throwing reader", 0, true, true, 0, 0, {"message LOAD / Load failed: the file could not be read."}, "Old",
-         "/old/Old.xpj"},
+         "/old/Old.xpj", "[orvelin] project load: stopped by an error: bad\n"},
     };
     for (ProjectCase const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,10 +113,12 @@ TEST_F(Loads, AProjectLoadPutsTheProjectInPlaceOrSaysWhyNot) {
             return x;
         };
         r.audio = [&](Project&, std::string const&, AudioPool&, std::atomic<float>* progress, std::uint64_t* skipped,
-                      std::uint64_t reclaimable) -> std::uint64_t {
+                      std::uint64_t reclaimable, std::vector<MissingFile>* missing) -> std::uint64_t {
             reclaimableSeen = reclaimable;
             progress->store(1.0f);
             *skipped = c.skipped;
+            for (int i = 1; i <= c.missing; ++i)
+                missing->push_back({"gone" + std::to_string(i) + ".wav"});
             return 0;
         };
         r.legacy = [&](std::string const&, std::atomic<float>*) {
@@ -119,8 +134,7 @@ TEST_F(Loads, AProjectLoadPutsTheProjectInPlaceOrSaysWhyNot) {
         host.pushScreen(std::make_unique<ProjectLoadScreenA>(host, host, host, below, "/p/Live.xpj", 4096, r));
         auto& screen = static_cast<ProjectLoadScreenA&>(*host.stack.back());
         finish(screen);  // the screen is gone after this
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  c.throws ? "[orvelin] project load: stopped by an error: bad\n" : "");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderrText);
         EXPECT_TRUE(host.stack.empty());
         EXPECT_EQ(host.log, c.log);
         EXPECT_EQ(host.projectValue.name, c.projectName);
