@@ -102,6 +102,7 @@ App::~App() {
     // their destructors may still reach are there.
     clearStack();
     document.autoSaver.join();
+    files.closeSaveLeftovers();  // no save runs any more
     // The engine lets go of the preview before its thread is joined.
     if (engine_.sampler().fileStream.load(std::memory_order_acquire) == files.preview_.get())
         engine_.sampler().fileStream.store(nullptr, std::memory_order_release);
@@ -132,6 +133,7 @@ void App::readStartSettings() {
     swingAlgorithmSetting().store(storage::readSwingAlgorithm(storage::swingAlgorithmPath()) > 0 ? 1 : 0);
     prefs.usbRemote = storage::readUsbRemote(storage::usbRemotePath());
     prefs.padColors = storage::readPadColors(storage::padColorsPath());
+    files.openSaveLeftovers();
 }
 
 void App::build() {

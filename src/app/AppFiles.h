@@ -102,6 +102,14 @@ public:
     void clearDefaultTemplate();
     void openSavePreview();
     void autoSaveTick();
+    // The record of what saves cut off by the card's going left: read at
+    // start, forgotten at the end; the frame's check removes them once the
+    // card is back, every kLeftoversCheckMs while any are pending.
+    void openSaveLeftovers();
+    void closeSaveLeftovers();
+    void leftoversTick();
+    bool leftoversCheckDue() const;
+    static constexpr std::uint32_t kLeftoversCheckMs = 5000;
     // The auto-save's notice when it moved an older one aside: the folder's
     // name after the text, in quotes, longer than the plain notice.
     static constexpr char const* kOlderAutoSaveKept = "The older auto-save is kept in";
@@ -206,6 +214,8 @@ private:
         std::uint32_t sinceMs = 0;
     };
     std::optional<GestureHold> gestureHeld_;
+    std::string leftoversFile_;                        // the record file opened at start
+    std::optional<std::uint32_t> leftoversCheckedMs_;  // the check's last run
     std::unique_ptr<FileStream> preview_;  // in the sampler's fileStream while the App lives
 };
 

@@ -60,7 +60,7 @@ bool App::wantsRedraw() const {
     if (engine_.asyncEngine() && locks_.edited.load(std::memory_order_acquire)) return true;
     if (engine_.programChangeRequest.load(std::memory_order_relaxed) >= 0) return true;
     if (ui.recArmed && status().state == 2) return true;
-    return files.autoSaveRunning() || autoSaveDue();
+    return files.autoSaveRunning() || autoSaveDue() || files.leftoversCheckDue();
 }
 
 void App::renderFrame(juce::Graphics& g, int w, int h) {
@@ -157,6 +157,7 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
         engine_.link().freeRetired(st);
 
         files.autoSaveTick();
+        files.leftoversTick();
 
         if (!stack.overlay && pendingMessage_) {
             auto const message = std::move(*pendingMessage_);

@@ -11,6 +11,7 @@
 #include "screens/sample/PreviewRenderScreen.h"
 #include "screens/DiskJob.h"
 #include "files/xpj/ProjectFiles.h"
+#include "files/xpj/SaveLeftovers.h"
 #include "settings/Storage.h"
 
 namespace orvl {
@@ -73,6 +74,27 @@ void AppFiles::clearDefaultTemplate() {
         l_.screens.showMessage("CLEAR DEFAULT", failedText("Clear default", ec.message()));
     else
         l_.screens.notify("Default template cleared", "New projects start from the factory template", 1500);
+}
+
+void AppFiles::openSaveLeftovers() {
+    leftoversFile_ = storage::saveLeftoversPath();
+    saveLeftovers().open(leftoversFile_);
+}
+
+void AppFiles::closeSaveLeftovers() {
+    saveLeftovers().close(leftoversFile_);
+}
+
+bool AppFiles::leftoversCheckDue() const {
+    return saveLeftovers().pending() &&
+           (!leftoversCheckedMs_ || static_cast<std::uint32_t>(nowMs() - *leftoversCheckedMs_) >= kLeftoversCheckMs);
+}
+
+void AppFiles::leftoversTick() {
+    if (!leftoversCheckDue())
+        return;
+    leftoversCheckedMs_ = nowMs();
+    saveLeftovers().sweep(false);  // a save's thread at the record sweeps it itself
 }
 
 void AppFiles::openSavePreview() {

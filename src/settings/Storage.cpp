@@ -91,6 +91,7 @@ std::string textInputPath() { return settingsFile("text-input.txt"); }
 std::string flexBeatPath() { return settingsFile("flex-beat.txt"); }
 std::string sampleRecordPath() { return settingsFile("sample-record.txt"); }
 std::string homeFoldersPath() { return settingsFile("home-folders.txt"); }
+std::string saveLeftoversPath() { return settingsFile("save-leftovers.json"); }
 
 Home loadHome(HomeKind kind) {
     Home home;

@@ -47,6 +47,8 @@ std::string textInputPath();
 std::string flexBeatPath();
 std::string sampleRecordPath();
 std::string homeFoldersPath();
+// The record of what saves cut off by the card's going left on it.
+std::string saveLeftoversPath();
 
 enum class HomeKind { Projects = 0, Samples = 1 };
 

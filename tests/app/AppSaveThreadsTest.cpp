@@ -211,10 +211,13 @@ TEST_F(AppSave, ATemplateLeftAsideByAFailedSwapIsNotLost) {
 TEST_F(AppSave, AJobThatThrowsCountsAsFailedWithAReason) {
     app->document.autoSaver.exporter = [](Project const&, AudioPool const&, std::string const&, std::string*, std::atomic<float>*,
                             XpjSampleSkip const&, XpjWritten*) -> bool { throw 3; };
+    std::string const path = (dir / "X.xpj").string();
     testing::internal::CaptureStderr();
-    saveProjectTo(app->host(), app->host(), app->files, (dir / "X.xpj").string(), nullptr);
+    saveProjectTo(app->host(), app->host(), app->files, path, nullptr);
     ASSERT_TRUE(finishJobs());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[orvelin] disk job: stopped by an error\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[orvelin] disk job: stopped by an error\n[orvelin] save failed: It stopped with an error. (" +
+                  storage::normalPath(path) + ")\n");
     EXPECT_EQ(overlayText(), "Save failed: it stopped with an error.");
 }
 

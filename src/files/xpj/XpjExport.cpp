@@ -71,6 +71,14 @@ void removeQuietly(std::string const& path) {
     fs::remove(path, ec);
 }
 
+enum class Removal { removed, absent, failed };
+
+Removal removeFile(std::string const& path) {
+    std::error_code ec;
+    bool const removed = fs::remove(path, ec);
+    return ec ? Removal::failed : removed ? Removal::removed : Removal::absent;
+}
+
 // A sample's own file path: relative ones lie in the data folder, never the
 // working folder.
 std::string ownFilePath(Sample const& s, std::string const& folder) {
@@ -161,8 +169,9 @@ void XpjCommit::removeAsideCopies() {
 }
 
 bool XpjCommit::abandonExport(std::string const& message, std::string* error) {
+    std::vector<std::pair<std::string, Removal>> removals;
     for (auto const& s : staging_)
-        removeQuietly(s.first);
+        removals.emplace_back(fs::path(s.first).filename().string(), removeFile(s.first));
     staging_.clear();
     if (!asides_.empty()) {
         syncCard(folder_);
@@ -173,6 +182,30 @@ bool XpjCommit::abandonExport(std::string const& message, std::string* error) {
                 removeQuietly(a.second.first);
         }
         asides_.clear();
+    }
+    Removal const temp = tempProject_.empty() ? Removal::removed : removeFile(tempProject_);
+    tempProject_.clear();
+    // With the card away a file not found may be on it still, out of reach:
+    // it is recorded, to go once the card is back. Backups and aside copies
+    // stay for the load's recovery: they may hold the only copy of a file.
+    bool const away = storage::cardMissingFor(folder_);
+    auto const left = [away](Removal r) { return r == Removal::failed || (away && r == Removal::absent); };
+    SaveLeftovers::Save save;
+    for (auto const& [name, removal] : removals)
+        if (left(removal))
+            save.staged.push_back(name);
+    fs::path const project(xpjPath_);
+    if (left(temp) && lowerAscii(project.extension().string()) == ".xpj")
+        save.projectFile = project.filename().string();
+    bool const nothingLeft = save.staged.empty() && save.projectFile.empty();
+    if (madeFolder_ && !away && nothingLeft) {
+        std::error_code ec;
+        fs::remove(folder_, ec);  // only while empty
+    }
+    save.madeFolder = madeFolder_;
+    if (record_ && (!nothingLeft || (away && madeFolder_))) {
+        save.folder = storage::normalPath(folder_);
+        record_->add(std::move(save));
     }
     if (error)
         *error = message;
@@ -255,9 +288,10 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
                      std::string const& header, XpjPieces const& pieces,
                      std::map<std::uint32_t, std::string> const& stems, std::string* error,
                      std::atomic<float>* progress, XpjSampleSkip const& skip, XpjWritten* written,
-                     XpjFileOps& files) {
+                     XpjFileOps& files, SaveLeftovers* record) {
     std::string const folder = xpjDataFolder(path);
     std::error_code ec;
+    bool const madeFolder = !exists(folder);
     if (!storage::makeFolders(folder, ec))
         return fail(error, ec == std::errc::no_such_device ? storage::kNoCardError : "Cannot create project folder");
 
@@ -275,6 +309,7 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
         targets.insert(foldedCanonical(targetOf(s)));
 
     XpjCommit commit(folder, keep, files);
+    commit.recordLeftoversIn(record, path, madeFolder);
 
     // Aside copies: a source that another sample's file will overwrite.
     bool asideFailed = false;
@@ -300,7 +335,7 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
     }
     if (asideFailed) {
         commit.removeAsideCopies();
-        return fail(error, "Cannot copy sample");
+        return commit.abandonExport("Cannot copy sample", error);
     }
 
     std::size_t const n = project.samples.size();
@@ -388,6 +423,7 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
     }
 
     std::string const temp = tempPathFor(path, ".tmp");
+    commit.writingProjectFile(temp);
     errno = 0;
     bool wrote = false;
     try {
@@ -395,13 +431,11 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
         // events' trees are ever held.
         wrote = files.writeProjectFile(temp, [&](XpjTextOut& out) { writeXpjText(header, base, &pieces, out); });
     } catch (...) {
-        removeQuietly(temp);
         commit.abandonExport("Cannot write project file", nullptr);
         throw;
     }
     if (!wrote) {
         int const cause = errno;
-        removeQuietly(temp);
         return abandonFor(commit, "Cannot write project file", cause, error);
     }
     base = Json();
@@ -520,12 +554,18 @@ bool writeXpjProject(Project const& project, AudioPool const& pool, std::string 
     });
 
     return writeDataFolder(project, pool, path, base, header, pieces, stems, error, progress, skip, written,
-                           seams.files ? *seams.files : plainFileOps());
+                           seams.files ? *seams.files : plainFileOps(), seams.leftovers);
 }
 
 bool exportXpj(Project const& project, AudioPool const& pool, std::string const& path, std::string* error,
                std::atomic<float>* progress, XpjSampleSkip const& skip, XpjWritten* written,
-               XpjExportSeams const& seams) {
+               XpjExportSeams const& given) {
+    XpjExportSeams seams = given;
+    if (!seams.leftovers)
+        seams.leftovers = &saveLeftovers();
+    // What earlier saves left on a card now back goes first; then no sweep
+    // touches this save's folder while it writes there.
+    SaveLeftovers::Claim const claim(*seams.leftovers, storage::normalPath(xpjDataFolder(path)));
     std::string firstError;
     try {
         return writeXpjProject(project, pool, path, error, progress, skip, written, seams, true);

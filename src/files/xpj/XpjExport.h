@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/xpj/SaveLeftovers.h"
 #include "files/xpj/XpjFiles.h"
 #include "model/AudioPool.h"
 #include "model/Project.h"
@@ -27,14 +28,17 @@ using XpjSampleSkip = std::function<bool(Sample const&, std::string const&)>;
 // (sample id, file in the data folder) of samples that only exist as files.
 using XpjWritten = std::vector<std::pair<std::uint32_t, std::string>>;
 
-// Seams for tests: the file operations, and a step run among the fills.
+// Seams for tests: the file operations, a step run among the fills, and the
+// record of leftovers (null: the program's).
 struct XpjExportSeams {
     XpjFileOps* files = nullptr;
     std::function<void(nlohmann::json& projectObject)> fill;
+    SaveLeftovers* leftovers = nullptr;
 };
 
 // The save. False with the message in *error on failure; the old .xpj and its
-// samples are then as they were.
+// samples are then as they were. What a card that went kept it from removing
+// is recorded for a later sweep, which also runs as the save starts.
 bool exportXpj(Project const& project, AudioPool const& pool, std::string const& path, std::string* error,
                std::atomic<float>* progress, XpjSampleSkip const& skip, XpjWritten* written,
                XpjExportSeams const& seams = {});
@@ -60,6 +64,16 @@ public:
     XpjCommit(std::string folder, std::set<std::string> keep, XpjFileOps& files)
         : folder_(std::move(folder)), keep_(std::move(keep)), files_(files) {}
 
+    // Where an abandoned save records what the card's going kept it from
+    // removing, and what it is: the project file it writes, whether it made the folder.
+    void recordLeftoversIn(SaveLeftovers* record, std::string xpjPath, bool madeFolder) {
+        record_ = record;
+        xpjPath_ = std::move(xpjPath);
+        madeFolder_ = madeFolder;
+    }
+    // The project file's temporary is being written: an abandon removes it too.
+    void writingProjectFile(std::string temp) { tempProject_ = std::move(temp); }
+
     // A free ".orvl-stage-<n>.wav" or ".orvl-aside-<n>.wav" name of the folder.
     std::string unusedDataName(bool aside);
     // The staged path for a target, remembered for the commit.
@@ -73,7 +87,9 @@ public:
     bool commit(std::string const& tempProject, std::string const& xpjPath);
     // Undoes the moves of the commit so far, newest first.
     void rollBackCommit();
-    // Removes staged files and puts aside copies back; stores the message.
+    // Removes staged files and the project file's temporary, puts aside copies
+    // back and removes a folder it made that is left empty; stores the
+    // message. What it could not remove on a card that is away is recorded.
     bool abandonExport(std::string const& message, std::string* error);
     void removeAsideCopies();
 
@@ -88,6 +104,10 @@ private:
     std::vector<std::pair<std::string, std::string>> staging_;  // staged file, target
     std::vector<std::pair<std::string, std::string>> journal_;  // target, backup ("" = none)
     std::vector<std::pair<std::uint32_t, std::pair<std::string, std::string>>> asides_;  // id, aside, origin
+    SaveLeftovers* record_ = nullptr;
+    std::string xpjPath_;
+    bool madeFolder_ = false;
+    std::string tempProject_;
 };
 
 }  // namespace orvl

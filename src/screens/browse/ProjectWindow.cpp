@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/Log.h"
 #include "screens/DiskJob.h"
 #include "screens/browse/BrowseScreens.h"
 #include "screens/browse/SaveScreen.h"
@@ -221,9 +222,11 @@ void saveProjectTo(ProjectHost& project, NavHost& host, ProjectSaver& saver, std
                    std::function<void()> then) {
     ProjectHost::EditHold hold(project);
     ProjectSaveJob job = saver.projectSave(path);
-    auto done = [&project, &host, land = std::move(job.land), then = std::move(then)](
+    auto done = [&project, &host, land = std::move(job.land), then = std::move(then), path](
                     bool ok, std::string const& error) {
         if (!ok) {
+            logLine("save failed: %s (%s)", error.empty() ? "no reason given" : error.c_str(),
+                    storage::normalPath(path).c_str());
             host.showMessage("SAVE", failedText("Save", error));
             return;
         }
