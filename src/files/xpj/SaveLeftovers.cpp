@@ -9,8 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/FileNames.h"
 #include "files/SafeWrite.h"
 #include "files/StorageRoots.h"
+#include "files/xpj/XpjExport.h"
 #include "platform/Log.h"
 
 namespace orvl {
@@ -41,13 +43,6 @@ bool stagedName(std::string const& n) {
         if (n[i] < '0' || n[i] > '9')
             return false;
     return true;
-}
-
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 std::string projectTempOf(SaveLeftovers::Save const& s) {
@@ -143,8 +138,8 @@ bool leftoversOfASave(SaveLeftovers::Save const& s, std::string* why) {
             return no("a name that is not a staged name");
     if (!s.projectFile.empty()) {
         fs::path const project(s.projectFile);
-        if (!singleName(s.projectFile) || lowerAscii(project.extension().string()) != ".xpj" ||
-            project.stem().string() + kDataSuffix != name)
+        if (!singleName(s.projectFile) || foldFileName(project.extension().string()) != ".xpj" ||
+            fs::path(xpjDataFolder((folder.parent_path() / project).string())).filename() != name)
             return no("a project file that is not the folder's");
     }
     if (s.staged.empty() && s.projectFile.empty() && !s.madeFolder)
