@@ -200,6 +200,13 @@ bool cardMissingFor(std::string const& path) {
     return !fs::is_directory(root, ec);
 }
 
+bool inStorageRoots(std::string const& path) {
+    if (isUnder(path, internalRoot()))
+        return true;
+    std::string const root = externalRoot();
+    return isUnder(path, root) || isUnder(path, resolvedRoot(root));
+}
+
 bool makeFolders(std::string const& folder, std::error_code& ec) {
     ec.clear();
     if (cardMissingFor(folder)) {

@@ -36,6 +36,10 @@ std::string normalPath(std::string const& path);
 // taken from a folder on the card that is not there lies on the card too.
 bool cardMissingFor(std::string const& path);
 
+// Whether `path` (absolute and normal) lies in the internal storage, under
+// the card root, or where the card root was last seen to lead.
+bool inStorageRoots(std::string const& path);
+
 // The folder and its parents, as std::filesystem::create_directories makes
 // them, unless it lies on a card that is away (then false, with
 // std::errc::no_such_device in `ec`, and nothing made). True when the folder

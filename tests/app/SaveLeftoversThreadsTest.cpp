@@ -106,7 +106,7 @@ TEST_F(SaveLeftoversApp, TheFrameRemovesWhatASaveCutOffByTheCardLeftOnceTheCardI
         saveProjectAs(app->host(), app->host(), app->files, xpj);
         ASSERT_TRUE(finishJobs());
         ASSERT_TRUE(goes.away) << "the card went during the save";
-        EXPECT_EQ(overlayText(), "Save failed: cannot write sample Kick.");
+        EXPECT_EQ(overlayText(), "Save failed: no SD card.") << "the save says the card went";
         app->stack.closeOverlay();
         EXPECT_TRUE(saveLeftovers().pending());
         EXPECT_TRUE(fs::exists(storage::saveLeftoversPath()));

@@ -1,6 +1,7 @@
 #include "files/xpj/SaveLeftovers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "files/SafeWrite.h"
 #include "files/StorageRoots.h"
 #include "files/xpj/XpjExport.h"
+#include "files/xpj/XpjFiles.h"
 #include "platform/Log.h"
 
 namespace orvl {
@@ -25,7 +27,11 @@ namespace {
 constexpr char kDataSuffix[] = "_[ProjectData]";
 constexpr std::size_t kDataSuffixSize = sizeof kDataSuffix - 1;
 constexpr char kRecordKind[] = "orvelin save leftovers";
-constexpr int kRecordVersion = 1;
+constexpr int kRecordVersion = 2;
+// The first form: no asides, moves or times, names as they are.
+constexpr int kFirstVersion = 1;
+// The temporaries a sample's writers make beside the file they write.
+constexpr char const* kWriterSuffixes[] = {".part", ".tmp"};
 
 bool endsWith(std::string const& s, std::string const& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -35,18 +41,33 @@ bool singleName(std::string const& n) {
     return !n.empty() && n != "." && n != ".." && n.find('/') == std::string::npos && n.find('\0') == std::string::npos;
 }
 
-bool stagedName(std::string const& n) {
-    constexpr std::size_t head = sizeof ".orvl-stage-" - 1;
-    if (n.size() <= head + 4 || n.rfind(".orvl-stage-", 0) != 0 || !endsWith(n, ".wav"))
+// ".orvl-<kind>-<digits>.wav": the digits alone keep "/" and ".." out.
+bool numberedName(std::string const& n, char const* prefix) {
+    std::string const head = prefix;
+    if (n.size() <= head.size() + 4 || n.rfind(head, 0) != 0 || !endsWith(n, ".wav"))
         return false;
-    for (std::size_t i = head; i < n.size() - 4; ++i)
+    for (std::size_t i = head.size(); i < n.size() - 4; ++i)
         if (n[i] < '0' || n[i] > '9')
             return false;
     return true;
 }
 
+bool stagedName(std::string const& n) { return numberedName(n, ".orvl-stage-"); }
+bool asideName(std::string const& n) { return numberedName(n, ".orvl-aside-"); }
+
+bool moveOfASave(SaveLeftovers::Move const& m) {
+    if (!singleName(m.target) || isLeftoverName(m.target) || foldFileName(fs::path(m.target).extension().string()) != ".wav")
+        return false;
+    return m.backup.empty() || m.backup == fs::path(tempPathFor(m.target, ".orvl-old")).filename().string();
+}
+
 std::string projectTempOf(SaveLeftovers::Save const& s) {
     return tempPathFor((fs::path(s.folder).parent_path() / s.projectFile).string(), ".tmp");
+}
+
+bool regularAt(fs::path const& path) {
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type() == fs::file_type::regular && !ec;
 }
 
 // True when no file of ours is at `path` any more: removed, never there, or
@@ -64,14 +85,160 @@ bool removedFile(fs::path const& path) {
     return !ec;
 }
 
+// A staged file and the temporaries its writer may have left beside it.
+bool removedStaged(fs::path const& folder, std::string const& name) {
+    bool gone = removedFile(folder / name);
+    for (char const* suffix : kWriterSuffixes)
+        gone = removedFile(tempPathFor((folder / name).string(), suffix)) && gone;
+    return gone;
+}
+
+// One move of the commit undone, as the save would have undone it had the
+// card stayed: the backup over its target, a target that had none removed.
+bool putBack(fs::path const& folder, SaveLeftovers::Move const& m) {
+    if (m.backup.empty())
+        return removedFile(folder / m.target);
+    if (!regularAt(folder / m.backup))
+        return true;  // never made, or already back
+    std::error_code ec;
+    fs::rename(folder / m.backup, folder / m.target, ec);
+    return !ec;
+}
+
+// The commit's project file moved into place: the backup is of a save that
+// is no more.
+bool backupRemoved(fs::path const& folder, SaveLeftovers::Move const& m) {
+    return m.backup.empty() || removedFile(folder / m.backup);
+}
+
 std::string readWhole(std::string const& file, bool& found) {
     std::ifstream in(file, std::ios::binary);
     found = static_cast<bool>(in);
     return found ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : std::string();
 }
 
+// Names are bytes: anything but printable ASCII (and the escape itself) is
+// written "%XX", so that a name that is not UTF-8 is kept byte for byte.
+std::string encoded(std::string const& name) {
+    static char const hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        auto const u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7F || c == '%') {
+            out += '%';
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+bool decoded(std::string const& text, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        int const high = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+        int const low = high < 0 ? -1 : hexValue(text[i + 2]);
+        if (low < 0)
+            return false;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return true;
+}
+
+// A text member of an entry, decoded in the record's own form.
+bool nameIn(Json const& entry, char const* key, bool escaped, std::string& out) {
+    auto const it = entry.find(key);
+    if (it == entry.end() || !it->is_string())
+        return false;
+    std::string const& text = it->get_ref<std::string const&>();
+    if (!escaped) {
+        out = text;
+        return true;
+    }
+    return decoded(text, out);
+}
+
+bool namesIn(Json const& entry, char const* key, bool escaped, std::vector<std::string>& out) {
+    auto const it = entry.find(key);
+    if (it == entry.end() || !it->is_array())
+        return false;
+    for (Json const& name : *it) {
+        if (!name.is_string())
+            return false;
+        std::string n = name.get<std::string>();
+        if (escaped && !decoded(name.get_ref<std::string const&>(), n))
+            return false;
+        out.push_back(std::move(n));
+    }
+    return true;
+}
+
+bool boolIn(Json const& entry, char const* key, bool& out) {
+    auto const it = entry.find(key);
+    if (it == entry.end() || !it->is_boolean())
+        return false;
+    out = it->get<bool>();
+    return true;
+}
+
+// One entry of the record, or false with why.
+bool parseSave(Json const& entry, int version, SaveLeftovers::Save& s, std::string& why) {
+    bool const escaped = version != kFirstVersion;
+    std::size_t const members = version == kFirstVersion ? 4 : 8;
+    if (!entry.is_object() || entry.size() != members || !nameIn(entry, "folder", escaped, s.folder) ||
+        !nameIn(entry, "project", escaped, s.projectFile) || !boolIn(entry, "madeFolder", s.madeFolder)) {
+        why = "a save of another form";
+        return false;
+    }
+    if (!namesIn(entry, "staged", escaped, s.staged) || (escaped && !namesIn(entry, "asides", true, s.asides))) {
+        why = "a name that is no text";
+        return false;
+    }
+    if (!escaped)
+        return true;
+    auto const moves = entry.find("moves");
+    auto const since = entry.find("since");
+    if (!boolIn(entry, "projectMoved", s.projectMoved) || moves == entry.end() || !moves->is_array() ||
+        since == entry.end() || !since->is_number_integer()) {
+        why = "a save of another form";
+        return false;
+    }
+    s.since = since->get<std::int64_t>();
+    for (Json const& m : *moves) {
+        SaveLeftovers::Move move;
+        if (!m.is_object() || m.size() != 2 || !nameIn(m, "target", true, move.target) ||
+            !nameIn(m, "backup", true, move.backup)) {
+            why = "a move of another form";
+            return false;
+        }
+        s.moves.push_back(std::move(move));
+    }
+    return true;
+}
+
 // The record's saves, or false with why when the text is not a sound record.
-bool parseRecord(std::string const& text, std::vector<SaveLeftovers::Save>& out, std::string& why) {
+// An entry outside the storage roots is dropped alone, with a log line: the
+// record file lies where the remote page can write.
+bool parseRecord(std::string const& text, std::vector<SaveLeftovers::Save>& out, std::string& why,
+                 std::int64_t now) {
     Json const doc = Json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
         why = "not a record";
@@ -80,40 +247,52 @@ bool parseRecord(std::string const& text, std::vector<SaveLeftovers::Save>& out,
     auto const kind = doc.find("record");
     auto const version = doc.find("version");
     auto const saves = doc.find("saves");
-    if (kind == doc.end() || *kind != kRecordKind || version == doc.end() || *version != kRecordVersion ||
-        saves == doc.end() || !saves->is_array() || doc.size() != 3) {
+    if (kind == doc.end() || *kind != kRecordKind || version == doc.end() || !version->is_number_integer() ||
+        (*version != kRecordVersion && *version != kFirstVersion) || saves == doc.end() || !saves->is_array() ||
+        doc.size() != 3) {
         why = "not a record of this program";
         return false;
     }
+    int const form = version->get<int>();
     for (Json const& entry : *saves) {
         SaveLeftovers::Save s;
-        if (!entry.is_object() || entry.size() != 4 || !entry.contains("folder") || !entry["folder"].is_string() ||
-            !entry.contains("project") || !entry["project"].is_string() || !entry.contains("madeFolder") ||
-            !entry["madeFolder"].is_boolean() || !entry.contains("staged") || !entry["staged"].is_array()) {
-            why = "a save of another form";
+        if (!parseSave(entry, form, s, why))
             return false;
-        }
-        s.folder = entry["folder"].get<std::string>();
-        s.projectFile = entry["project"].get<std::string>();
-        s.madeFolder = entry["madeFolder"].get<bool>();
-        for (Json const& name : entry["staged"]) {
-            if (!name.is_string()) {
-                why = "a staged name that is no text";
+        if (form == kFirstVersion)
+            s.since = now;
+        if (!leftoversOfASave(s, &why)) {
+            if (why != "a folder outside the storage")
                 return false;
-            }
-            s.staged.push_back(name.get<std::string>());
+            logLine("save leftovers: a save in %s ignored: it lies outside the storage", encoded(s.folder).c_str());
+            why.clear();
+            continue;
         }
-        if (!leftoversOfASave(s, &why))
-            return false;
         out.push_back(std::move(s));
     }
     return true;
 }
 
 std::string recordText(std::vector<SaveLeftovers::Save> const& saves) {
+    auto names = [](std::vector<std::string> const& list) {
+        Json out = Json::array();
+        for (std::string const& n : list)
+            out.push_back(encoded(n));
+        return out;
+    };
     Json list = Json::array();
-    for (SaveLeftovers::Save const& s : saves)
-        list.push_back({{"folder", s.folder}, {"project", s.projectFile}, {"madeFolder", s.madeFolder}, {"staged", s.staged}});
+    for (SaveLeftovers::Save const& s : saves) {
+        Json moves = Json::array();
+        for (SaveLeftovers::Move const& m : s.moves)
+            moves.push_back({{"target", encoded(m.target)}, {"backup", encoded(m.backup)}});
+        list.push_back({{"folder", encoded(s.folder)},
+                        {"project", encoded(s.projectFile)},
+                        {"madeFolder", s.madeFolder},
+                        {"staged", names(s.staged)},
+                        {"asides", names(s.asides)},
+                        {"moves", std::move(moves)},
+                        {"projectMoved", s.projectMoved},
+                        {"since", s.since}});
+    }
     Json const doc = {{"record", kRecordKind}, {"version", kRecordVersion}, {"saves", std::move(list)}};
     return doc.dump(1) + "\n";
 }
@@ -136,15 +315,32 @@ bool leftoversOfASave(SaveLeftovers::Save const& s, std::string* why) {
     for (std::string const& n : s.staged)
         if (!stagedName(n))
             return no("a name that is not a staged name");
+    for (std::string const& n : s.asides)
+        if (!asideName(n))
+            return no("a name that is not an aside copy's");
+    for (SaveLeftovers::Move const& m : s.moves)
+        if (!moveOfASave(m))
+            return no("a move that is not a sample's");
     if (!s.projectFile.empty()) {
         fs::path const project(s.projectFile);
         if (!singleName(s.projectFile) || foldFileName(project.extension().string()) != ".xpj" ||
             fs::path(xpjDataFolder((folder.parent_path() / project).string())).filename() != name)
             return no("a project file that is not the folder's");
+    } else if (!s.moves.empty() || s.projectMoved) {
+        return no("a commit without its project file");
     }
-    if (s.staged.empty() && s.projectFile.empty() && !s.madeFolder)
+    if (s.staged.empty() && s.asides.empty() && s.moves.empty() && s.projectFile.empty() && !s.madeFolder)
         return no("a save that left nothing");
+    if (!storage::inStorageRoots(s.folder))
+        return no("a folder outside the storage");
     return true;
+}
+
+std::int64_t SaveLeftovers::now() const {
+    if (clock)
+        return clock();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 void SaveLeftovers::open(std::string const& file) {
@@ -152,7 +348,7 @@ void SaveLeftovers::open(std::string const& file) {
     std::string const text = readWhole(file, found);
     std::vector<Save> read;
     std::string why;
-    if (found && !parseRecord(text, read, why)) {
+    if (found && !parseRecord(text, read, why, now())) {
         logLine("save leftovers: %s ignored: %s", file.c_str(), why.c_str());
         read.clear();
     }
@@ -176,9 +372,10 @@ void SaveLeftovers::close(std::string const& file) {
 void SaveLeftovers::add(Save save) {
     std::string why;
     if (!leftoversOfASave(save, &why)) {
-        logLine("save leftovers: not recorded for %s: %s", save.folder.c_str(), why.c_str());
+        logLine("save leftovers: not recorded for %s: %s", encoded(save.folder).c_str(), why.c_str());
         return;
     }
+    save.since = now();
     std::string const folder = save.folder;
     std::lock_guard lock(mutex_);
     bool merged = false;
@@ -188,15 +385,29 @@ void SaveLeftovers::add(Save save) {
         for (std::string& n : save.staged)
             if (std::find(s.staged.begin(), s.staged.end(), n) == s.staged.end())
                 s.staged.push_back(std::move(n));
+        for (std::string& n : save.asides)
+            if (std::find(s.asides.begin(), s.asides.end(), n) == s.asides.end())
+                s.asides.push_back(std::move(n));
         if (!save.projectFile.empty())
             s.projectFile = save.projectFile;
+        // The later save cleared the folder's old backups as it began: only
+        // its own commit is left to put back.
+        if (!save.moves.empty() || save.projectMoved) {
+            s.moves = std::move(save.moves);
+            s.projectMoved = save.projectMoved;
+        }
         s.madeFolder = s.madeFolder || save.madeFolder;
+        s.since = save.since;
         merged = true;
         break;
     }
     if (!merged)
         saves_.push_back(std::move(save));
-    logLine("save leftovers: %s holds what a failed save left, to remove once the card is back", folder.c_str());
+    while (saves_.size() > kMaxSaves) {
+        logLine("save leftovers: too many failed saves; %s is no longer looked after", encoded(saves_.front().folder).c_str());
+        saves_.erase(saves_.begin());
+    }
+    logLine("save leftovers: %s holds what a failed save left, to remove once the card is back", encoded(folder).c_str());
     changed();
 }
 
@@ -217,45 +428,79 @@ std::vector<SaveLeftovers::Save> SaveLeftovers::saves() const {
 void SaveLeftovers::sweepHeld() {
     if (saves_.empty())
         return;
+    std::int64_t const t = now();
     bool any = false;
     for (auto it = saves_.begin(); it != saves_.end();) {
-        Save before = *it;
-        bool const done = sweepSave(*it);
-        any = any || done || !(*it == before);
-        if (done) {
-            logLine("save leftovers: removed the files of a failed save in %s", it->folder.c_str());
+        std::string const where = encoded(it->folder);
+        if (t - it->since > kKeepSeconds) {
+            logLine("save leftovers: %s not seen again in %lld days; its failed save's files are no longer looked after",
+                    where.c_str(), static_cast<long long>(kKeepSeconds / (24 * 3600)));
             it = saves_.erase(it);
-        } else {
-            ++it;
+            any = true;
+            continue;
         }
+        Save const before = *it;
+        Swept const swept = sweepSave(*it);
+        any = any || swept != Swept::kept || !(*it == before);
+        if (swept == Swept::kept) {
+            ++it;
+            continue;
+        }
+        if (swept == Swept::done)
+            logLine("save leftovers: removed the files of a failed save in %s", where.c_str());
+        else
+            logLine("save leftovers: %s now leads outside the storage: left alone", where.c_str());
+        it = saves_.erase(it);
     }
     if (any)
         changed();
 }
 
-// True when nothing of the save is left.
-bool SaveLeftovers::sweepSave(Save& s) const {
+SaveLeftovers::Swept SaveLeftovers::sweepSave(Save& s) const {
     if (busy_.count(s.folder) || storage::cardMissingFor(s.folder))
-        return false;
-    Save const before = s;
+        return Swept::kept;
     fs::path const folder(s.folder);
+    // Only the data folder itself, seen on the card, says its files are gone:
+    // an empty mount point or another card in the slot says nothing.
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return Swept::kept;
+    if (!pathAllowed(s.folder, {}))
+        return Swept::dropped;
+    Save const before = s;
     if (removingIn)
         removingIn(s.folder);
-    std::erase_if(s.staged, [&](std::string const& n) { return removedFile(folder / n); });
-    if (!s.projectFile.empty() && removedFile(projectTempOf(s)))
-        s.projectFile.clear();
+    if (!s.moves.empty()) {
+        // A project file that never moved, or whose move never reached the
+        // card (its temporary is still there): the old project file stands
+        // and takes its samples back. Each move is settled alone (their
+        // targets differ); one that does not hold is tried again at the next
+        // sweep.
+        bool (*settle)(fs::path const&, Move const&) =
+            !s.projectMoved || regularAt(projectTempOf(s)) ? putBack : backupRemoved;
+        std::erase_if(s.moves, [&](Move const& m) { return settle(folder, m); });
+        if (s.moves.empty())
+            s.projectMoved = false;
+    }
+    // The temporary goes last: while the moves are unsettled it says which
+    // way a project file's move went.
+    if (s.moves.empty()) {
+        std::erase_if(s.staged, [&](std::string const& n) { return removedStaged(folder, n); });
+        std::erase_if(s.asides, [&](std::string const& n) { return removedFile(folder / n); });
+        if (!s.projectFile.empty() && removedFile(projectTempOf(s)))
+            s.projectFile.clear();
+    }
     // A card that went again while they were removed: what seemed gone may be
     // on it still.
     if (storage::cardMissingFor(s.folder)) {
         s = before;
-        return false;
+        return Swept::kept;
     }
-    if (!s.staged.empty() || !s.projectFile.empty())
-        return false;
-    std::error_code ec;
+    if (!s.moves.empty() || !s.staged.empty() || !s.asides.empty() || !s.projectFile.empty())
+        return Swept::kept;
     if (s.madeFolder && fs::symlink_status(folder, ec).type() == fs::file_type::directory)
         fs::remove(folder, ec);  // only while empty: a file the musician put there keeps it
-    return true;
+    return Swept::done;
 }
 
 void SaveLeftovers::changed() {
@@ -278,6 +523,16 @@ SaveLeftovers::Claim::Claim(SaveLeftovers& record, std::string folder) : record_
     std::lock_guard lock(record_.mutex_);
     record_.sweepHeld();
     record_.busy_.insert(folder_);
+}
+
+void SaveLeftovers::Claim::landed() {
+    std::lock_guard lock(record_.mutex_);
+    auto& saves = record_.saves_;
+    auto const it = std::find_if(saves.begin(), saves.end(), [&](Save const& s) { return s.folder == folder_; });
+    if (it == saves.end())
+        return;
+    saves.erase(it);
+    record_.changed();
 }
 
 SaveLeftovers::Claim::~Claim() {

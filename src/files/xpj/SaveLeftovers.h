@@ -1,18 +1,26 @@
 #pragma once
 // What a project save that failed as the card went left on it: the staged
-// sample files it could not remove while the card was away, its temporary
-// project file and the data folder it made. They go once the card is back,
-// at the next sweep: the UI thread's check every few seconds while any are
-// pending, or the start of the next save, whichever comes first. The record
-// lives in a file on the internal storage too, so a restart after pulling
-// the card does not forget them.
+// sample files it could not remove while the card was away (with the
+// temporaries of the one being written), its aside copies, its temporary
+// project file, the data folder it made, and the moves of a commit it had
+// begun. They go once the card is back, at the next sweep: the UI thread's
+// check every few seconds while any are pending, the start of the next save
+// or the load of that project, whichever comes first. A commit cut off before
+// its project file moved into place is put back first, as the save would have
+// undone it: the project file and every sample file then stay all of the old
+// save; one cut off after it loses the old save's backups.
+// The record lives in a file on the internal storage too, so a restart after
+// pulling the card does not forget them; an entry goes only once its data
+// folder is seen on the card without its files.
 //
-// Any thread: a disk job's save, the auto-save and the UI thread's check
-// share one record under one mutex. The removals run under it, so no save
-// starts in a folder while its leftovers are being removed, and no sweep
+// Any thread: a disk job's save, the auto-save, a load and the UI thread's
+// check share one record under one mutex. The removals run under it, so no
+// save starts in a folder while its leftovers are being removed, and no sweep
 // touches a folder a save is writing into.
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -23,15 +31,31 @@ namespace orvl {
 
 class SaveLeftovers {
 public:
+    // One move of a commit: the backup the target was renamed to ("" when
+    // there was no file to keep) before a staged file took the target's name.
+    struct Move {
+        std::string target;
+        std::string backup;
+        bool operator==(Move const&) const = default;
+    };
     // One failed save's leftovers.
     struct Save {
         std::string folder;               // its data folder "<stem>_[ProjectData]", absolute and normal
-        std::string projectFile;          // "<stem>.xpj" when its temporary beside the folder is left; else empty
+        std::string projectFile;          // "<stem>.xpj" when its temporary beside the folder may be left; else empty
         bool madeFolder = false;          // the save made the folder: it goes once nothing is in it
-        std::vector<std::string> staged;  // ".orvl-stage-<n>.wav" names in the folder
+        std::vector<std::string> staged;  // ".orvl-stage-<n>.wav" names in the folder, with their writers' temporaries
+        std::vector<std::string> asides;  // ".orvl-aside-<n>.wav" names in the folder
+        std::vector<Move> moves;          // the commit's moves so far, in order (names in the folder)
+        bool projectMoved = false;        // the project file's rename into place held, or may have as the card went
+        std::int64_t since = 0;           // when it was recorded, in seconds of the system clock
 
         bool operator==(Save const&) const = default;
     };
+
+    // Bounds, so that a card that never comes back does not keep its
+    // leftovers in the record for good.
+    static constexpr std::size_t kMaxSaves = 64;
+    static constexpr std::int64_t kKeepSeconds = 30 * 24 * 3600;
 
     SaveLeftovers() = default;
     SaveLeftovers(SaveLeftovers const&) = delete;
@@ -46,6 +70,8 @@ public:
     // A failed save's leftovers, to remove once the card is back. One whose
     // names are not a save's is refused, with a log line.
     void add(Save save);
+    // Seconds of the system clock; tests set their own.
+    std::function<std::int64_t()> clock;
     // No I/O: for the UI thread's check on every frame.
     bool pending() const { return pending_.load(std::memory_order_acquire); }
     // Removes what the card being there lets it of every save whose folder no
@@ -62,6 +88,10 @@ public:
     public:
         Claim(SaveLeftovers& record, std::string folder);
         ~Claim();
+        // The save landed whole in the folder. It swept the folder's
+        // leftovers as it went and moved its temporary into place: nothing
+        // recorded there is left.
+        void landed();
         Claim(Claim const&) = delete;
         Claim& operator=(Claim const&) = delete;
 
@@ -71,10 +101,12 @@ public:
     };
 
 private:
+    enum class Swept { kept, done, dropped };
     // Under the mutex.
     void sweepHeld();
-    bool sweepSave(Save& save) const;
+    Swept sweepSave(Save& save) const;
     void changed();
+    std::int64_t now() const;
 
     mutable std::mutex mutex_;
     std::string file_;
@@ -84,8 +116,10 @@ private:
 };
 
 // Whether the record's names are those a save leaves and nothing else: the
-// folder an absolute, normal "_[ProjectData]" folder, the staged names
-// staged ones, the project file the folder's own ".xpj". Else false with why.
+// folder an absolute, normal "_[ProjectData]" folder inside the storage
+// roots, the staged and aside names those of a save, the moves a sample's
+// ".wav" and its backup, the project file the folder's own ".xpj". Else
+// false with why.
 bool leftoversOfASave(SaveLeftovers::Save const& save, std::string* why);
 
 // The program's record: every save's unless a test gives its own. The App

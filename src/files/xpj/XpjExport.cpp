@@ -66,18 +66,7 @@ bool exists(std::string const& path) {
     return st.type() != fs::file_type::not_found && st.type() != fs::file_type::none;
 }
 
-void removeQuietly(std::string const& path) {
-    std::error_code ec;
-    fs::remove(path, ec);
-}
-
-enum class Removal { removed, absent, failed };
-
-Removal removeFile(std::string const& path) {
-    std::error_code ec;
-    bool const removed = fs::remove(path, ec);
-    return ec ? Removal::failed : removed ? Removal::removed : Removal::absent;
-}
+using Removal = XpjFileOps::Removal;
 
 // A sample's own file path: relative ones lie in the data folder, never the
 // working folder.
@@ -97,7 +86,7 @@ bool isLeftoverName(std::string const& n) {
     return n.size() >= 10 && (starts(".orvl-old-") || n.compare(n.size() - 9, 9, ".orvl-old") == 0);
 }
 
-void removeLeftovers(std::string const& folder, std::set<std::string> const& keep) {
+void removeLeftovers(std::string const& folder, std::set<std::string> const& keep, XpjFileOps& files) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     std::vector<fs::path> doomed;
@@ -112,10 +101,8 @@ void removeLeftovers(std::string const& folder, std::set<std::string> const& kee
         if (type == fs::file_type::regular)
             doomed.push_back(it->path());
     }
-    for (fs::path const& p : doomed) {
-        std::error_code rec;
-        fs::remove(p, rec);
-    }
+    for (fs::path const& p : doomed)
+        files.remove(p.string());
 }
 
 std::string XpjCommit::unusedDataName(bool aside) {
@@ -138,7 +125,8 @@ std::string XpjCommit::stageFile(std::string const& target) {
 bool XpjCommit::copyAside(std::uint32_t id, std::string const& origin) {
     std::string const aside = unusedDataName(true);
     if (!files_.copy(origin, aside)) {
-        removeQuietly(aside);
+        if (files_.remove(aside) != Removal::removed)
+            asidesUnsure_.push_back(fs::path(aside).filename().string());
         return false;
     }
     asides_.push_back({id, {aside, origin}});
@@ -154,61 +142,91 @@ std::string const* XpjCommit::asideOf(std::uint32_t id) const {
 
 void XpjCommit::rollBackCommit() {
     for (auto it = journal_.rbegin(); it != journal_.rend(); ++it) {
-        if (it->second.empty())
-            removeQuietly(it->first);
-        else
-            files_.rename(it->second, it->first);
+        bool const undone = it->second.empty() ? files_.remove(it->first) != Removal::failed
+                                               : files_.rename(it->second, it->first);
+        undoneAll_ = undoneAll_ && undone;
     }
     journal_.clear();
 }
 
 void XpjCommit::removeAsideCopies() {
     for (auto const& a : asides_)
-        removeQuietly(a.second.first);
+        if (files_.remove(a.second.first) != Removal::removed)
+            asidesUnsure_.push_back(fs::path(a.second.first).filename().string());
     asides_.clear();
+}
+
+void XpjCommit::record(SaveLeftovers::Save save) {
+    if (!record_)
+        return;
+    save.folder = storage::normalPath(folder_);
+    save.madeFolder = madeFolder_;
+    record_->add(std::move(save));
+}
+
+bool XpjCommit::endLandedAway(std::string* error) {
+    // The backups and aside copies it could not remove: the sweep tells by
+    // the temporary whether the project file's move reached the card.
+    SaveLeftovers::Save save;
+    save.projectFile = fs::path(xpjPath_).filename().string();
+    save.moves = moves_;
+    save.projectMoved = true;
+    save.asides = std::move(asidesUnsure_);
+    asidesUnsure_.clear();
+    record(std::move(save));
+    if (error)
+        *error = storage::kNoCardError;
+    return false;
 }
 
 bool XpjCommit::abandonExport(std::string const& message, std::string* error) {
     std::vector<std::pair<std::string, Removal>> removals;
     for (auto const& s : staging_)
-        removals.emplace_back(fs::path(s.first).filename().string(), removeFile(s.first));
+        removals.emplace_back(fs::path(s.first).filename().string(), files_.remove(s.first));
     staging_.clear();
+    std::vector<std::string> asidesLeft = std::move(asidesUnsure_);
+    asidesUnsure_.clear();
     if (!asides_.empty()) {
-        syncCard(folder_);
+        files_.sync(folder_);
         for (auto const& a : asides_) {
             if (files_.rename(a.second.first, a.second.second))
                 continue;
-            if (files_.copy(a.second.first, a.second.second))
-                removeQuietly(a.second.first);
+            if (files_.copy(a.second.first, a.second.second) && files_.remove(a.second.first) != Removal::failed)
+                continue;
+            asidesLeft.push_back(fs::path(a.second.first).filename().string());
         }
         asides_.clear();
     }
-    Removal const temp = tempProject_.empty() ? Removal::removed : removeFile(tempProject_);
+    Removal const temp = tempProject_.empty() ? Removal::removed : files_.remove(tempProject_);
     tempProject_.clear();
-    // With the card away a file not found may be on it still, out of reach:
-    // it is recorded, to go once the card is back. Backups and aside copies
-    // stay for the load's recovery: they may hold the only copy of a file.
+    // With the card away a file not found may be on it still, out of reach,
+    // and a move reported failed may have reached it: it is recorded, to be
+    // removed or put back once the card is back.
     bool const away = storage::cardMissingFor(folder_);
     auto const left = [away](Removal r) { return r == Removal::failed || (away && r == Removal::absent); };
     SaveLeftovers::Save save;
     for (auto const& [name, removal] : removals)
         if (left(removal))
             save.staged.push_back(name);
+    if (away)
+        save.asides = std::move(asidesLeft);
     fs::path const project(xpjPath_);
-    if (left(temp) && lowerAscii(project.extension().string()) == ".xpj")
+    bool const xpj = foldFileName(project.extension().string()) == ".xpj";
+    if (xpj && !moves_.empty() && (away || !undoneAll_)) {
+        save.moves = moves_;
+        save.projectMoved = projectMayHaveMoved_;
+    }
+    if (xpj && (left(temp) || !save.moves.empty()))
         save.projectFile = project.filename().string();
-    bool const nothingLeft = save.staged.empty() && save.projectFile.empty();
+    bool const nothingLeft = save.staged.empty() && save.asides.empty() && save.moves.empty() && save.projectFile.empty();
     if (madeFolder_ && !away && nothingLeft) {
         std::error_code ec;
         fs::remove(folder_, ec);  // only while empty
     }
-    save.madeFolder = madeFolder_;
-    if (record_ && (!nothingLeft || (away && madeFolder_))) {
-        save.folder = storage::normalPath(folder_);
-        record_->add(std::move(save));
-    }
+    if (!nothingLeft || (away && madeFolder_))
+        record(std::move(save));
     if (error)
-        *error = message;
+        *error = away ? std::string(storage::kNoCardError) : message;
     return false;
 }
 
@@ -216,39 +234,49 @@ bool XpjCommit::commit(std::string const& tempProject, std::string const& xpjPat
     bool ok = true;
     for (auto const& [staged, target] : staging_) {
         std::string backup;
-        if (exists(target)) {
+        if (exists(target))
             backup = tempPathFor(target, ".orvl-old");
-            if (!files_.rename(target, backup)) {
-                ok = false;
-                break;
-            }
+        // Noted before it is tried: a card pulled as it happens may have
+        // taken the move while reporting it failed.
+        moves_.push_back({fs::path(target).filename().string(), fs::path(backup).filename().string()});
+        if (!backup.empty() && !files_.rename(target, backup)) {
+            ok = false;
+            break;
         }
         if (!files_.rename(staged, target)) {
-            if (!backup.empty())
-                files_.rename(backup, target);
+            if (!backup.empty() && !files_.rename(backup, target))
+                undoneAll_ = false;
             ok = false;
             break;
         }
         journal_.emplace_back(target, backup);
     }
     if (ok) {
-        syncCard(folder_);
+        files_.sync(folder_);
+        bool const cardThere = !storage::cardMissingFor(folder_);
         ok = files_.rename(tempProject, xpjPath);
+        // Reported failed as the card went, it may have reached the card.
+        projectMayHaveMoved_ = !ok && cardThere && storage::cardMissingFor(folder_);
     }
     if (!ok) {
         rollBackCommit();
-        removeQuietly(tempProject);
+        files_.remove(tempProject);
         return false;
     }
-    syncCard(folder_);
+    files_.sync(folder_);
     staging_.clear();
     for (auto const& j : journal_)
         if (!j.second.empty())
-            removeQuietly(j.second);
+            files_.remove(j.second);
     journal_.clear();
     removeAsideCopies();
-    removeLeftovers(folder_, keep_);
-    syncCard(folder_);
+    removeLeftovers(folder_, keep_, files_);
+    files_.sync(folder_);
+    if (storage::cardMissingFor(folder_)) {
+        landedAway_ = true;
+        return false;
+    }
+    asidesUnsure_.clear();
     return true;
 }
 
@@ -292,8 +320,18 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
     std::string const folder = xpjDataFolder(path);
     std::error_code ec;
     bool const madeFolder = !exists(folder);
-    if (!storage::makeFolders(folder, ec))
-        return fail(error, ec == std::errc::no_such_device ? storage::kNoCardError : "Cannot create project folder");
+    if (!files.makeFolders(folder, ec)) {
+        if (!storage::cardMissingFor(folder))
+            return fail(error, ec == std::errc::no_such_device ? storage::kNoCardError : "Cannot create project folder");
+        // The card went as the folder was made: it may be on the card.
+        if (madeFolder && record) {
+            SaveLeftovers::Save made;
+            made.folder = storage::normalPath(folder);
+            made.madeFolder = true;
+            record->add(std::move(made));
+        }
+        return fail(error, storage::kNoCardError);
+    }
 
     std::set<std::string> keep;
     for (Sample const& s : project.samples)
@@ -302,7 +340,7 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
             if (!last.empty())
                 keep.insert(foldFileName(last));
         }
-    removeLeftovers(folder, keep);
+    removeLeftovers(folder, keep, files);
     auto targetOf = [&](Sample const& s) { return (fs::path(folder) / (stems.at(s.id) + ".wav")).string(); };
     std::set<std::string> targets;
     for (Sample const& s : project.samples)
@@ -440,7 +478,8 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
     }
     base = Json();
     if (!commit.commit(temp, path))
-        return commit.abandonExport("Cannot write project file", error);
+        return commit.landedAsTheCardWent() ? commit.endLandedAway(error)
+                                            : commit.abandonExport("Cannot write project file", error);
     if (progress)
         progress->store(1.0f);
     return true;
@@ -565,10 +604,15 @@ bool exportXpj(Project const& project, AudioPool const& pool, std::string const&
         seams.leftovers = &saveLeftovers();
     // What earlier saves left on a card now back goes first; then no sweep
     // touches this save's folder while it writes there.
-    SaveLeftovers::Claim const claim(*seams.leftovers, storage::normalPath(xpjDataFolder(path)));
+    SaveLeftovers::Claim claim(*seams.leftovers, storage::normalPath(xpjDataFolder(path)));
+    auto landed = [&claim](bool ok) {
+        if (ok)
+            claim.landed();
+        return ok;
+    };
     std::string firstError;
     try {
-        return writeXpjProject(project, pool, path, error, progress, skip, written, seams, true);
+        return landed(writeXpjProject(project, pool, path, error, progress, skip, written, seams, true));
     } catch (std::exception const& e) {
         firstError = e.what();
     }
@@ -578,7 +622,7 @@ bool exportXpj(Project const& project, AudioPool const& pool, std::string const&
         logLine("export: kept maker data unusable (%s), saving on the skeleton",
                 firstError.c_str());
         try {
-            return writeXpjProject(project, pool, path, error, progress, skip, written, seams, false);
+            return landed(writeXpjProject(project, pool, path, error, progress, skip, written, seams, false));
         } catch (std::exception const& e) {
             firstError = e.what();
         }

@@ -54,7 +54,7 @@ std::string xpjDataFolder(std::string const& xpjPath);
 
 // Removes stage, aside and backup leftovers of interrupted saves from the
 // folder, except files whose folded names are in `keep`.
-void removeLeftovers(std::string const& folder, std::set<std::string> const& keep);
+void removeLeftovers(std::string const& folder, std::set<std::string> const& keep, XpjFileOps& files = plainFileOps());
 bool isLeftoverName(std::string const& name);
 
 // One save's moves in the data folder: staged files renamed over their
@@ -83,13 +83,21 @@ public:
     std::string const* asideOf(std::uint32_t id) const;
 
     // Renames every staged file over its target and the project file into
-    // place; on failure undoes all of it.
+    // place; on failure undoes all of it. False too when the card went as it
+    // cleaned up after the project file moved: see landedAsTheCardWent.
     bool commit(std::string const& tempProject, std::string const& xpjPath);
+    // The project file moved into place, and then the card was found away:
+    // what is on it cannot be known to be stored.
+    bool landedAsTheCardWent() const { return landedAway_; }
+    // Records what the card's going left of a commit that moved the project
+    // file into place and stores the card's message; false.
+    bool endLandedAway(std::string* error);
     // Undoes the moves of the commit so far, newest first.
     void rollBackCommit();
     // Removes staged files and the project file's temporary, puts aside copies
     // back and removes a folder it made that is left empty; stores the
-    // message. What it could not remove on a card that is away is recorded.
+    // message, or the card's when the card is away. What it could not remove
+    // or undo on a card that is away is recorded.
     bool abandonExport(std::string const& message, std::string* error);
     void removeAsideCopies();
 
@@ -104,10 +112,17 @@ private:
     std::vector<std::pair<std::string, std::string>> staging_;  // staged file, target
     std::vector<std::pair<std::string, std::string>> journal_;  // target, backup ("" = none)
     std::vector<std::pair<std::uint32_t, std::pair<std::string, std::string>>> asides_;  // id, aside, origin
+    void record(SaveLeftovers::Save save);
+
     SaveLeftovers* record_ = nullptr;
     std::string xpjPath_;
     bool madeFolder_ = false;
     std::string tempProject_;
+    std::vector<std::string> asidesUnsure_;   // aside copies whose removal the card may have kept from it
+    std::vector<SaveLeftovers::Move> moves_;  // every move the commit tried, for the record
+    bool projectMayHaveMoved_ = false;
+    bool undoneAll_ = true;  // every undo of the commit held
+    bool landedAway_ = false;
 };
 
 }  // namespace orvl

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/SafeWrite.h"
+#include "files/StorageRoots.h"
 #include "files/Wav.h"
 #include "files/xpj/XpjContainer.h"
 #include "files/xpj/XpjReuse.h"
@@ -44,6 +46,18 @@ bool XpjFileOps::convertSnd(std::string const& from, std::string const& to) { re
 
 bool XpjFileOps::writeProjectFile(std::string const& path, XpjTextMaker const& make) {
     return writeXpjFile(path, make);
+}
+
+XpjFileOps::Removal XpjFileOps::remove(std::string const& path) {
+    std::error_code ec;
+    bool const removed = fs::remove(path, ec);
+    return ec ? Removal::failed : removed ? Removal::removed : Removal::absent;
+}
+
+void XpjFileOps::sync(std::string const& folder) { syncCard(folder); }
+
+bool XpjFileOps::makeFolders(std::string const& folder, std::error_code& ec) {
+    return storage::makeFolders(folder, ec);
 }
 
 XpjFileOps& plainFileOps() {

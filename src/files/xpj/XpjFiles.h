@@ -3,6 +3,7 @@
 // seam so tests can fail or cut off any one of them.
 
 #include <string>
+#include <system_error>
 
 #include "files/xpj/XpjTextOut.h"
 #include "model/AudioPool.h"
@@ -22,6 +23,13 @@ public:
     virtual bool convertSnd(std::string const& from, std::string const& to);
     // Writes the text `make` makes into a packed project file.
     virtual bool writeProjectFile(std::string const& path, XpjTextMaker const& make);
+
+    enum class Removal { removed, absent, failed };
+    virtual Removal remove(std::string const& path);
+    // Flushes the card that holds `folder`.
+    virtual void sync(std::string const& folder);
+    // The folder and those above it, never under a card that is away.
+    virtual bool makeFolders(std::string const& folder, std::error_code& ec);
 };
 
 // The operations as the file system does them.

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -18,6 +20,7 @@
 
 #include "CardGoesMidSave.h"
 #include "Fixtures.h"
+#include "files/StorageRoots.h"
 #include "files/xpj/XpjExport.h"
 #include "files/xpj/XpjSaveFixture.h"
 
@@ -26,13 +29,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every file and folder below `root` by its path there: a file's bytes, a folder "/".
-std::map<std::string, std::string> tree(fs::path const& root) {
-    std::map<std::string, std::string> out;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
-        out[fs::relative(it->path(), root).string()] = it->is_directory() ? "/" : readBytes(it->path().string());
-    return out;
+SaveLeftovers::Save stagedIn(fs::path const& folder, bool madeFolder, std::vector<std::string> staged) {
+    SaveLeftovers::Save s;
+    s.folder = folder.string();
+    s.madeFolder = madeFolder;
+    s.staged = std::move(staged);
+    return s;
 }
 
 void plant(fs::path const& file, std::string const& bytes = "x") {
@@ -231,7 +233,7 @@ TEST_F(SaveLeftoversTest, NoSweepTouchesTheFolderOfASaveStillWriting) {
     plant(staged);
     {
         SaveLeftovers::Claim const writing(record, cardData().string());
-        record.add({cardData().string(), "", false, {".orvl-stage-0.wav"}});
+        record.add(stagedIn(cardData(), false, {".orvl-stage-0.wav"}));
         record.sweep();
         EXPECT_TRUE(fs::exists(staged));
         EXPECT_TRUE(record.pending());
@@ -244,7 +246,7 @@ TEST_F(SaveLeftoversTest, NoSweepTouchesTheFolderOfASaveStillWriting) {
 TEST_F(SaveLeftoversTest, ACardThatGoesAsTheSweepRemovesKeepsTheRecord) {
     fs::path const staged = cardData() / ".orvl-stage-0.wav";
     plant(staged);
-    record.add({cardData().string(), "", true, {".orvl-stage-0.wav"}});
+    record.add(stagedIn(cardData(), true, {".orvl-stage-0.wav"}));
     for (CardAway::Away how : {CardAway::Away::takenOut, CardAway::Away::mountPointLeft}) {
         std::optional<CardAway> away;
         record.removingIn = [&](std::string const&) { away.emplace(roots, how); };
@@ -271,18 +273,31 @@ TEST_F(SaveLeftoversTest, ARecordNotOfASaveIsRefusedAndRemovesNothing) {
                  std::string const& version = "1") {
         return R"({"record":")" + kind + R"(","version":)" + version + R"(,"saves":[)" + saves + "]}";
     };
+    // The present form: names escaped, the commit's moves, when it was recorded.
+    std::string const since = std::to_string(std::time(nullptr));
+    auto entry2 = [&](std::string const& folder, std::string const& project, std::string const& staged,
+                      std::string const& asides = "[]", std::string const& moves = "[]") {
+        return R"({"folder":")" + folder + R"(","project":")" + project + R"(","madeFolder":false,"staged":)" +
+               staged + R"(,"asides":)" + asides + R"(,"moves":)" + moves + R"(,"projectMoved":false,"since":)" +
+               since + "}";
+    };
+    auto move = [](std::string const& target, std::string const& backup) {
+        return R"([{"target":")" + target + R"(","backup":")" + backup + R"("}])";
+    };
     std::string const stage0 = R"([".orvl-stage-0.wav"])";
     std::string const sound = entry(data, "Beat.xpj", stage0);
+    std::string const sound2 = entry2(data, "Beat.xpj", stage0);
     struct Case {
         char const* name;
         std::string text;
         bool refused;
     } const cases[] = {
         {"a sound record", of(sound), false},
+        {"a sound record of the present form", of(sound2, "orvelin save leftovers", "2"), false},
         {"not a record at all", R"({"record": )", true},
         {"an empty file", "", true},
         {"another program's", of(sound, "someone's leftovers"), true},
-        {"a later version", of(sound, "orvelin save leftovers", "2"), true},
+        {"a later version", of(sound, "orvelin save leftovers", "3"), true},
         {"a member more", of(sound).substr(0, of(sound).size() - 1) + R"(,"more":1})", true},
         {"a save without its folder flag", R"({"folder":")" + data + R"(","project":"","staged":[]})", true},
         {"a folder that is not a data folder", of(entry(projects + "/Beat", "", stage0)), true},
@@ -292,6 +307,20 @@ TEST_F(SaveLeftoversTest, ARecordNotOfASaveIsRefusedAndRemovesNothing) {
         {"a sample's file as staged", of(entry(data, "", R"(["Kick.wav"])")), true},
         {"a staged name with a folder", of(entry(data, "", R"(["../Beat.xpj"])")), true},
         {"a staged name with more after it", of(entry(data, "", R"([".orvl-stage-0.wav.x"])")), true},
+        {"a staged name with folders in its number", of(entry(data, "", R"([".orvl-stage-1/../../Kick.wav"])")), true},
+        {"an aside name with folders in its number",
+         of(entry2(data, "", "[]", R"([".orvl-aside-1/../../Kick.wav"])"), "orvelin save leftovers", "2"), true},
+        {"a move of a file outside the folder",
+         of(entry2(data, "Beat.xpj", "[]", "[]", move("../Kick.wav", "")), "orvelin save leftovers", "2"), true},
+        {"a move of a file that is no sample's",
+         of(entry2(data, "Beat.xpj", "[]", "[]", move("Beat.xpj.tmp", "")), "orvelin save leftovers", "2"), true},
+        {"a backup of another file",
+         of(entry2(data, "Beat.xpj", "[]", "[]", move("Kick.wav", "Snare.wav.orvl-old")), "orvelin save leftovers", "2"),
+         true},
+        {"a commit without its project file",
+         of(entry2(data, "", "[]", "[]", move("Kick.wav", "")), "orvelin save leftovers", "2"), true},
+        {"an escape cut short", of(entry2(data + "%E", "", stage0), "orvelin save leftovers", "2"), true},
+        {"a record of the first form in the present one", of(sound, "orvelin save leftovers", "2"), true},
         {"a staged name that is no text", of(entry(data, "", "[0]")), true},
         {"another project's file", of(entry(data, "Other.xpj", "[]")), true},
         {"a project file with a folder", of(entry(data, "../Beat.xpj", "[]")), true},
@@ -323,6 +352,286 @@ TEST_F(SaveLeftoversTest, ARecordNotOfASaveIsRefusedAndRemovesNothing) {
         std::string const ignored = "[orvelin] save leftovers: " + recordFile() + " ignored: ";
         EXPECT_EQ(log.find(ignored) != std::string::npos, c.refused) << log;
         EXPECT_FALSE(reader.pending());
+    }
+}
+
+TEST_F(SaveLeftoversTest, AnyFolderNameIsRecordedByteForByte) {
+    // Names are bytes: a folder from an older machine in Latin-1, the
+    // record's own escape, control characters, what JSON escapes itself.
+    std::string const names[] = {"Proj\xE9ts", "100%25 loud %", "tab\there\nline", "\"quoted\" \\ \x7F\xFF"};
+    for (std::string const& name : names) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        fs::path const folder = roots.external() / name;
+        fs::path const data = folder / "Beat_[ProjectData]";
+        fs::create_directories(folder);
+        {
+            CardGoesMidSave goes(roots, CardAway::Away::takenOut, CardGoesMidSave::At::sample, 2);
+            std::string error;
+            EXPECT_FALSE(save((folder / "Beat.xpj").string(), &goes, &error));
+            ASSERT_TRUE(goes.away);
+            EXPECT_EQ(error, storage::kNoCardError) << "the card went, whatever the name";
+            auto const recorded = record.saves();
+            ASSERT_EQ(recorded.size(), 1u);
+            EXPECT_EQ(recorded[0].folder, data.string());
+            std::string const text = readBytes(recordFile());
+            EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+                << text;
+            SaveLeftovers again;
+            again.open(recordFile());
+            EXPECT_EQ(again.saves(), recorded) << "read back byte for byte";
+            ASSERT_TRUE(goes.away->back());
+            again.sweep();
+            EXPECT_FALSE(again.pending());
+        }
+        EXPECT_FALSE(fs::exists(data)) << "the folder the save made went with its files";
+        EXPECT_TRUE(fs::is_empty(folder));
+        record.close(recordFile());  // the restart's record is the one
+        record.open(recordFile());
+    }
+}
+
+TEST_F(SaveLeftoversTest, NothingOutsideTheStorageIsEverTouched) {
+    fs::path const elsewhere = roots.base() / "elsewhere" / "Beat_[ProjectData]";
+    fs::path const linked = cardProjects() / "Linked_[ProjectData]";
+    plant(elsewhere / ".orvl-stage-0.wav");
+    plant(elsewhere.parent_path() / "Beat.xpj.tmp");
+    fs::create_directories(cardProjects());
+    fs::create_directory_symlink(elsewhere, linked);
+    plant(cardData() / ".orvl-stage-0.wav");
+    auto const outside = tree(elsewhere.parent_path());
+
+    testing::internal::CaptureStderr();
+    record.add(stagedIn(elsewhere, false, {".orvl-stage-0.wav"}));
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(record.pending());
+    EXPECT_NE(log.find("not recorded for " + elsewhere.string() + ": a folder outside the storage"), std::string::npos)
+        << log;
+
+    // A record file, which the remote page can write, naming the folder
+    // outside, a link on the card that leads there, and a sound save.
+    auto entry = [](fs::path const& folder, std::string const& project) {
+        return R"({"folder":")" + folder.string() + R"(","project":")" + project +
+               R"(","madeFolder":true,"staged":[".orvl-stage-0.wav"]})";
+    };
+    fs::create_directories(fs::path(recordFile()).parent_path());
+    ASSERT_TRUE(writePlain(recordFile(), R"({"record":"orvelin save leftovers","version":1,"saves":[)" +
+                                             entry(elsewhere, "Beat.xpj") + "," + entry(linked, "") + "," +
+                                             entry(cardData(), "") + "]}"));
+    SaveLeftovers reader;
+    testing::internal::CaptureStderr();
+    reader.open(recordFile());
+    reader.sweep();
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("a save in " + elsewhere.string() + " ignored: it lies outside the storage"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(linked.string() + " now leads outside the storage: left alone"), std::string::npos) << log;
+    EXPECT_FALSE(reader.pending());
+    EXPECT_EQ(tree(elsewhere.parent_path()), outside);
+    EXPECT_TRUE(fs::is_symlink(linked));
+    EXPECT_FALSE(fs::exists(cardData())) << "the sound save beside them swept";
+}
+
+TEST_F(SaveLeftoversTest, TheSweepRemovesOnlyPlainFilesUnderTheSavesNames) {
+    // A link and a folder under staged names; a made data folder that is a link.
+    fs::path const mine = cardProjects() / "My take.wav";
+    plant(mine, "mine");
+    fs::create_directories(cardData());
+    fs::create_symlink(mine, cardData() / ".orvl-stage-0.wav");
+    plant(cardData() / ".orvl-stage-1.wav" / "inside.wav", "mine too");
+    record.add(stagedIn(cardData(), false, {".orvl-stage-0.wav", ".orvl-stage-1.wav"}));
+    fs::path const real = cardProjects() / "Real";
+    fs::create_directories(real);
+    fs::path const linkedData = cardProjects() / "Linked_[ProjectData]";
+    fs::create_directory_symlink(real, linkedData);
+    SaveLeftovers::Save made;
+    made.folder = linkedData.string();
+    made.madeFolder = true;
+    record.add(made);
+    auto const before = tree(cardProjects());
+    record.sweep();
+    EXPECT_FALSE(record.pending());
+    EXPECT_EQ(tree(cardProjects()), before);
+    EXPECT_TRUE(fs::is_symlink(cardData() / ".orvl-stage-0.wav"));
+    EXPECT_TRUE(fs::is_symlink(linkedData));
+}
+
+TEST_F(SaveLeftoversTest, AddRefusesWhatNoSaveLeaves) {
+    auto with = [&](auto change) {
+        SaveLeftovers::Save s = stagedIn(cardData(), false, {".orvl-stage-0.wav"});
+        s.projectFile = "Beat.xpj";
+        change(s);
+        return s;
+    };
+    using Save = SaveLeftovers::Save;
+    struct Case {
+        char const* name;
+        Save save;
+    } const cases[] = {
+        {"a relative folder", with([](Save& s) { s.folder = "Projects/Beat_[ProjectData]"; })},
+        {"a folder that is not a data folder", with([&](Save& s) { s.folder = cardProjects().string(); })},
+        {"a sample's file as staged", with([](Save& s) { s.staged = {"Kick.wav"}; })},
+        {"folders in a staged name's number", with([](Save& s) { s.staged = {".orvl-stage-1/../../Kick.wav"}; })},
+        {"an aside copy's name that is not one", with([](Save& s) { s.asides = {".orvl-aside-.wav"}; })},
+        {"a move out of the folder", with([](Save& s) { s.moves = {{"../Kick.wav", ""}}; })},
+        {"a move with another file's backup", with([](Save& s) { s.moves = {{"Kick.wav", "Snare.wav.orvl-old"}}; })},
+        {"a commit without its project file", with([](Save& s) {
+             s.projectFile.clear();
+             s.moves = {{"Kick.wav", "Kick.wav.orvl-old"}};
+         })},
+        {"another project's file", with([](Save& s) { s.projectFile = "Other.xpj"; })},
+        {"a save that left nothing", with([](Save& s) {
+             s.staged.clear();
+             s.projectFile.clear();
+         })},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        record.add(c.save);
+        std::string const log = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(record.pending());
+        EXPECT_NE(log.find("[orvelin] save leftovers: not recorded for "), std::string::npos) << log;
+    }
+    record.add(with([](Save&) {}));
+    EXPECT_TRUE(record.pending()) << "a save's own names are recorded";
+}
+
+TEST_F(SaveLeftoversTest, ACommitPutBackInPartsKeepsWhatIsLeftAcrossARestart) {
+    // A commit cut off after both its moves: A.wav and B.wav hold the cut-off
+    // save's sounds, their backups the old ones, the project file's
+    // temporary is there and one staged file was never moved.
+    plant(cardProjects() / "Beat.xpj", "old project");
+    plant(cardProjects() / "Beat.xpj.tmp", "new project");
+    for (char const* n : {"A", "B"}) {
+        plant(cardData() / (std::string(n) + ".wav"), std::string("new ") + n);
+        plant(cardData() / (std::string(n) + ".wav.orvl-old"), std::string("old ") + n);
+    }
+    plant(cardData() / "C.wav", "new C, no old one");
+    plant(cardData() / ".orvl-stage-3.wav");
+    SaveLeftovers::Save cut = stagedIn(cardData(), false, {".orvl-stage-3.wav"});
+    cut.projectFile = "Beat.xpj";
+    cut.moves = {{"A.wav", "A.wav.orvl-old"}, {"B.wav", "B.wav.orvl-old"}, {"C.wav", ""}};
+    record.add(cut);
+    // B's place taken by a folder of the musician's: its backup cannot go back yet.
+    fs::remove(cardData() / "B.wav");
+    plant(cardData() / "B.wav" / "x.wav", "mine");
+
+    testing::internal::CaptureStderr();
+    record.sweep();
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("removed"), std::string::npos) << log;
+    SaveLeftovers again;
+    again.open(recordFile());
+    ASSERT_EQ(again.saves().size(), 1u) << "written again as it shrank";
+    EXPECT_EQ(again.saves()[0].moves, (std::vector<SaveLeftovers::Move>{{"B.wav", "B.wav.orvl-old"}}));
+    EXPECT_EQ(readBytes((cardData() / "A.wav").string()), "old A");
+    EXPECT_FALSE(fs::exists(cardData() / "C.wav"));
+    EXPECT_TRUE(fs::exists(cardProjects() / "Beat.xpj.tmp")) << "it says which way B goes until B has gone";
+    EXPECT_TRUE(fs::exists(cardData() / ".orvl-stage-3.wav"));
+
+    fs::remove_all(cardData() / "B.wav");
+    testing::internal::CaptureStderr();
+    again.sweep();
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("removed the files of a failed save in " + cardData().string()), std::string::npos) << log;
+    EXPECT_FALSE(again.pending());
+    auto const left = tree(cardProjects());
+    EXPECT_EQ(left, (std::map<std::string, std::string>{{"Beat.xpj", "old project"},
+                                                        {"Beat_[ProjectData]", "/"},
+                                                        {"Beat_[ProjectData]/A.wav", "old A"},
+                                                        {"Beat_[ProjectData]/B.wav", "old B"}}));
+}
+
+TEST_F(SaveLeftoversTest, TheRecordLetsGoOfWhatNeverComesBack) {
+    std::int64_t t = 1'000'000'000;
+    record.clock = [&] { return t; };
+    // Too many failed saves: the oldest goes first.
+    for (std::size_t i = 0; i <= SaveLeftovers::kMaxSaves; ++i) {
+        testing::internal::CaptureStderr();
+        record.add(stagedIn(cardProjects() / ("P" + std::to_string(i) + "_[ProjectData]"), true, {}));
+        std::string const log = testing::internal::GetCapturedStderr();
+        bool const over = i == SaveLeftovers::kMaxSaves;
+        EXPECT_EQ(log.find("P0_[ProjectData] is no longer looked after") != std::string::npos, over) << i << log;
+    }
+    auto saves = record.saves();
+    ASSERT_EQ(saves.size(), SaveLeftovers::kMaxSaves);
+    EXPECT_EQ(fs::path(saves.front().folder).filename(), "P1_[ProjectData]");
+
+    // None of their folders is ever seen again: they stay their time, across
+    // a restart too, and then go.
+    SaveLeftovers again;
+    again.clock = [&] { return t; };
+    t += SaveLeftovers::kKeepSeconds;
+    again.open(recordFile());
+    again.sweep();
+    EXPECT_EQ(again.saves().size(), SaveLeftovers::kMaxSaves);
+    t += 1;
+    testing::internal::CaptureStderr();
+    again.sweep();
+    std::string const log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(again.pending());
+    EXPECT_NE(log.find("P1_[ProjectData] not seen again in 30 days"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(recordFile()));
+}
+
+TEST_F(SaveLeftoversTest, WhatTheSaveCouldNotSeeToIsRecordedThoughTheCardStayed) {
+    // Two ways a save ends with something of it left that it reported done:
+    // the card going right after its last removal held, and an undo of the
+    // commit that failed with the card there.
+    class Ops final : public XpjFileOps {
+    public:
+        Ops(TempRoots const& roots, bool cardGoesAfterLastRemoval) : roots_(roots), goes_(cardGoesAfterLastRemoval) {}
+        bool writeProjectFile(std::string const& path, XpjTextMaker const& make) override {
+            bool const wrote = XpjFileOps::writeProjectFile(path, make);
+            errno = ENOSPC;
+            return wrote && !goes_;
+        }
+        Removal remove(std::string const& path) override {
+            Removal const r = XpjFileOps::remove(path);
+            if (goes_ && path.ends_with(".xpj.tmp"))
+                away.emplace(roots_);
+            return r;
+        }
+        bool rename(std::string const& from, std::string const& to) override {
+            // The first sample's staged file cannot take its target, nor its backup go back.
+            if (!goes_ && (++renames_ == 2 || renames_ == 3))
+                return false;
+            return XpjFileOps::rename(from, to);
+        }
+        std::optional<CardAway> away;
+
+    private:
+        TempRoots const& roots_;
+        bool goes_;
+        int renames_ = 0;
+    };
+    struct Case {
+        char const* name;
+        bool cardGoes;
+        bool oldSave;
+    } const cases[] = {
+        {"the card goes after the last removal, a new folder", true, false},
+        {"an undo that fails, over an old save", false, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(cardProjects());
+        fs::create_directories(cardProjects());
+        if (c.oldSave) {
+            ASSERT_TRUE(save(cardXpj(), nullptr));
+            freshAudio();
+        }
+        auto const before = tree(cardProjects());
+        Ops ops(roots, c.cardGoes);
+        std::string error;
+        EXPECT_FALSE(save(cardXpj(), &ops, &error));
+        EXPECT_TRUE(record.pending()) << "recorded: " << error;
+        if (ops.away) {
+            ASSERT_TRUE(ops.away->back());
+        }
+        record.sweep();
+        EXPECT_FALSE(record.pending());
+        EXPECT_EQ(tree(cardProjects()), before) << "as before the save, with no load between";
     }
 }
 

@@ -46,6 +46,16 @@ inline std::map<std::string, std::string> folderBytes(std::filesystem::path cons
     return out;
 }
 
+// Every file and folder below `root` by its path there: a file's bytes, a folder "/".
+inline std::map<std::string, std::string> tree(std::filesystem::path const& root) {
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+        out[std::filesystem::relative(it->path(), root).string()] =
+            it->is_directory() ? "/" : readBytes(it->path().string());
+    return out;
+}
+
 class SaveFixture : public ::testing::Test {
 protected:
     void SetUp() override {
