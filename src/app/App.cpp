@@ -42,7 +42,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     : host_(std::make_unique<AppScreenHost>(AppScreenHost::Links{ui, project, pool_, locks_, files, document, play, padKeys,
                                                                  settings, prefs, stepSettings},
                                             *this)),
-      settings(AppSettings::Links{prefs, project, locks_, clock, *host_, engineCalls_, pendingMessage_}),
+      settings(AppSettings::Links{prefs, project, locks_, clock, *host_, engineCalls_, pendingMessages_}),
       play(AppTransport::Links{locks_, project, prefs, *host_, engineCalls_, sampling, takeList_, ui}),
       padKeys(AppPadKeys::Links{ui, project, pool_, locks_, clock, *host_, files, fastPadsOn, *this}),
       document(project, undo_),

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/AppLocks.h"
+#include "app/PendingMessages.h"
 #include "app/Engine.h"
 #include "app/EraseSink.h"
 #include "screens/sequence/MainLink.h"
@@ -137,6 +138,8 @@ public:
     // The message box at once when no window is open, else once the open one
     // is closed (the frame shows it then).
     void showMessageAfterWindow(std::string const& title, std::string const& text);
+    // A failure's reason still waits behind a window: a SHUT DOWN now would go before it was read.
+    bool failureUnshown() const { return pendingMessages_.holdsFailure(); }
     // Names the plug-ins the start-up scans left out; nothing when none was.
     void showRejectedEffects();
     bool askBeforeLeaving(std::function<void(App&)> then);
@@ -185,7 +188,7 @@ public:
     AppProgramMode programMode{AppProgramMode::Links{ui, prefs, settings, locks_, host()}, *this};
 
 public:
-    std::optional<std::pair<std::string, std::string>> const& pendingMessage() const { return pendingMessage_; }
+    PendingMessages const& pendingMessages() const { return pendingMessages_; }
     // The base screens, the stacked ones and the overlay (ScreenStack.h).
     ScreenStack stack{ScreenStack::Links{ui.editing, ui.shiftHeld}};
 
@@ -418,9 +421,13 @@ private:
     void tellSoftKey(int key, std::array<std::string, 3> const& labels, IScreen const* screen) const;
 
     Clock const* clock_;
+    // Into the messages that wait for the window to close.
+    void waitForWindow(std::string const& title, std::string const& text);
+    // The message box, over whatever window is open.
+    void openMessage(std::string const& title, std::string const& text);
 
     // Small UI state.
-    std::optional<std::pair<std::string, std::string>> pendingMessage_;
+    PendingMessages pendingMessages_;
     std::optional<Notice> notice_;
     std::optional<std::string> note_;
     bool passingDrawn_ = false;  // the last frame was drawn while something passing showed

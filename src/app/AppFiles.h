@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,16 @@ public:
     bool offerRecovery(std::string const& projectFile);
     // A save still running that must not be cut short: the auto-save, a disk job or a render.
     bool saveInProgress() const;
+    // A remote reboot on its way: from the answer that no save runs, nothing
+    // that saveInProgress waits for may start (the auto-save, a disk job, a
+    // render) until each reboot named so is called off (it did not go).
+    void holdSavesForReboot(std::string const& reboot);
+    void releaseRebootHold(std::string const& reboot);
+    bool savesHeld() const { return !rebootHolds_.empty(); }
+    // While saves are held: says why the start called `what` is refused, and true.
+    bool refusedForReboot(std::string const& what);
+    static constexpr char const* kRebootTitle = "REBOOT";
+    static constexpr char const* kRebootText = "The unit is restarting: no save or load starts now.";
     bool autoSaveRunning() const { return l_.document.autoSaver.running(); }
     void loadProgressions();
     void writeProgression(PPProgression const& progression);
@@ -214,6 +225,7 @@ private:
         std::uint32_t sinceMs = 0;
     };
     std::optional<GestureHold> gestureHeld_;
+    std::set<std::string> rebootHolds_;  // the reboots on their way, by the remote's name
     std::string leftoversFile_;                        // the record file opened at start
     std::optional<std::uint32_t> leftoversCheckedMs_;  // the check's last run
     std::unique_ptr<FileStream> preview_;  // in the sampler's fileStream while the App lives

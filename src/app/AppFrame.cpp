@@ -60,6 +60,7 @@ bool App::wantsRedraw() const {
     if (engine_.asyncEngine() && locks_.edited.load(std::memory_order_acquire)) return true;
     if (engine_.programChangeRequest.load(std::memory_order_relaxed) >= 0) return true;
     if (ui.recArmed && status().state == 2) return true;
+    if (!stack.overlay && !pendingMessages_.empty()) return true;
     return files.autoSaveRunning() || autoSaveDue() || files.leftoversCheckDue();
 }
 
@@ -159,11 +160,6 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
         files.autoSaveTick();
         files.leftoversTick();
 
-        if (!stack.overlay && pendingMessage_) {
-            auto const message = std::move(*pendingMessage_);
-            pendingMessage_.reset();
-            showMessage(message.first, message.second);
-        }
         if (!ui.screenUi.powerOffPending) {
             if (!shutdownAsked()) ui.screenUi.powerOffCancel = false;
         } else if (!files.saveInProgress()) {
@@ -180,6 +176,11 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
         for (FxNotice const& n : printFxNotices())
             showMessage("PLUGIN STOPPED", n.name + (n.badAudio ? " was stopped: it put out bad audio."
                                                               : " was stopped: the unit couldn't keep up with it."));
+        // After this frame's own messages, which queue behind those waiting:
+        // the one taken out is drawn before anything can replace it.
+        if (!stack.overlay)
+            if (std::optional<PendingMessages::Message> const next = pendingMessages_.take())
+                openMessage(next->title, next->text);
 
         if (ui.screenUi.frameCount++ % 12 == 0) {
             std::uint64_t bytes = 0;

@@ -12,8 +12,9 @@ constexpr char const* kShutdownTitle = "SHUTDOWN";
 
 void confirmShutdown(OverlayModel const&, App& app) {
     app.play.transportStop();
-    if (app.ui.screenUi.powerOffCancel) {
-        // A save failed since the question was asked: the user reads that first.
+    if (app.ui.screenUi.powerOffCancel || app.failureUnshown()) {
+        // A save failed since the question was asked: the user reads that
+        // first, also when the answer comes again before its message was up.
         app.ui.screenUi.powerOffCancel = false;
         return;
     }

@@ -12,6 +12,7 @@
 #include "screens/DiskJob.h"
 #include "files/xpj/ProjectFiles.h"
 #include "files/xpj/SaveLeftovers.h"
+#include "platform/Log.h"
 #include "settings/Storage.h"
 
 namespace orvl {
@@ -20,6 +21,8 @@ namespace fs = std::filesystem;
 
 void AppFiles::runDiskJob(std::string title, DiskWork work, JobDone done) {
     Lock hold(l_.locks);
+    if (refusedForReboot(title))
+        return;
     IScreen* const back = l_.screens.topScreen();
     l_.screens.pushScreen(
         std::make_unique<DiskJobScreenA>(l_.screens, back, std::move(title), std::move(work), std::move(done)));
@@ -30,6 +33,24 @@ bool AppFiles::saveInProgress() const {
     if (autoSaveRunning())
         return true;
     return l_.calls.stackHolds([](IScreen const& s) { return s.id() == ScreenId::diskJob || s.id() == ScreenId::render; });
+}
+
+void AppFiles::holdSavesForReboot(std::string const& reboot) {
+    rebootHolds_.insert(reboot);
+    logLine("remote reboot %s: no new save starts", reboot.c_str());
+}
+
+void AppFiles::releaseRebootHold(std::string const& reboot) {
+    if (rebootHolds_.erase(reboot) != 0)
+        logLine("remote reboot %s did not go: saves start again", reboot.c_str());
+}
+
+bool AppFiles::refusedForReboot(std::string const& what) {
+    if (!savesHeld())
+        return false;
+    logLine("remote reboot: %s not started", what.c_str());
+    l_.screens.showMessage(kRebootTitle, kRebootText);
+    return true;
 }
 
 void AppFiles::prepareSave() {

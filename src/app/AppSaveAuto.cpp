@@ -65,7 +65,7 @@ void AppFiles::autoSaveTick() {
     default:
         return;
     }
-    if (doc.shuttingDown || !l_.prefs.autoSave.on || doc.projectFile.empty() || !doc.unsaved()) {
+    if (doc.shuttingDown || savesHeld() || !l_.prefs.autoSave.on || doc.projectFile.empty() || !doc.unsaved()) {
         gestureHeld_.reset();  // nothing waits: a later gesture gets its whole wait
         return;
     }
@@ -196,7 +196,7 @@ bool AppFiles::gestureHolds(std::uint32_t now) const {
 }
 
 bool App::autoSaveDue() const {
-    if (document.shuttingDown || !prefs.autoSave.on || document.projectFile.empty())
+    if (document.shuttingDown || files.savesHeld() || !prefs.autoSave.on || document.projectFile.empty())
         return false;
     std::uint32_t const now = nowMs();
     return document.unsaved() && static_cast<std::int32_t>(now - prefs.autoSaveDueMs) >= 0 &&

@@ -65,7 +65,12 @@ IScreen* AppScreenHost::topScreen() const { return app_.stack.top(); }
 IScreen* AppScreenHost::currentBaseScreen() const { return app_.stack.base(); }
 IScreen* AppScreenHost::baseScreen(ScreenId id) const { return app_.stack.baseOf(id); }
 void AppScreenHost::goTo(ScreenId id) { app_.goTo(id); }
-void AppScreenHost::pushScreen(std::unique_ptr<IScreen> screen) { app_.stack.push(std::move(screen)); }
+void AppScreenHost::pushScreen(std::unique_ptr<IScreen> screen) {
+    // A render made already is let go unseen: its destruction cancels it before it writes.
+    if (screen && screen->id() == ScreenId::render && l_.files.refusedForReboot("render"))
+        return;
+    app_.stack.push(std::move(screen));
+}
 void AppScreenHost::popScreen() { app_.stack.pop(); }
 void AppScreenHost::clearStack() { app_.clearStack(); }
 ScreenRegistry& AppScreenHost::screens() { return app_.stack.registry(); }

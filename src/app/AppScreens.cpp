@@ -83,20 +83,32 @@ void App::overlaySoftKey(int key) {
 }
 
 void App::showMessage(std::string const& title, std::string const& text) {
-    if (shutdownAsked()) {
-        if (!pendingMessage_) pendingMessage_ = std::make_pair(title, text);
+    // Never over the power key's question, nor ahead of those already waiting.
+    if (shutdownAsked() || (!stack.overlay && !pendingMessages_.empty())) {
+        waitForWindow(title, text);
         return;
     }
+    openMessage(title, text);
+}
+
+void App::openMessage(std::string const& title, std::string const& text) {
     std::vector<OverlayField> lines;
     lines.push_back(infoRow("l", text.empty() ? "Unknown error" : text));
     stack.openOverlay(makeMessage(title, std::move(lines), {"", "", "OK"}));
 }
 
 void App::showMessageAfterWindow(std::string const& title, std::string const& text) {
-    if (stack.overlay && !pendingMessage_)
-        pendingMessage_ = std::make_pair(title, text);
+    // Behind others already waiting too, so they come in the order they came.
+    if (stack.overlay || !pendingMessages_.empty())
+        waitForWindow(title, text);
     else
         showMessage(title, text);
+}
+
+void App::waitForWindow(std::string const& title, std::string const& text) {
+    // A message while the save-failure mark is set tells that failure: a
+    // SHUT DOWN waits until it was on screen.
+    pendingMessages_.add(title, text, ui.screenUi.powerOffCancel);
 }
 
 bool App::askBeforeLeaving(std::function<void(App&)> then) {

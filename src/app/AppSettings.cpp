@@ -80,7 +80,7 @@ void AppSettings::setHome(storage::HomeKind kind, std::string const& folder) {
         return;
     }
     // Shown by the message box once the screens exist.
-    links_.pendingMessage.emplace("SET HOME", "Set home failed.");
+    links_.pendingMessages.add("SET HOME", "Set home failed.", false);
 }
 
 void AppSettings::saveTextInput() const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/AppLocks.h"
+#include "app/PendingMessages.h"
 #include "app/StartSettings.h"
 #include "model/Project.h"
 #include "platform/Clock.h"
@@ -48,8 +49,8 @@ public:
         Clock const& clock;
         ScreenHost& screens;  // the notices, the overlay and the MIDI configuration page
         SettingsEngine& engine;
-        // A message for the message box once the screens exist.
-        std::optional<std::pair<std::string, std::string>>& pendingMessage;
+        // Messages for the message box once the screens exist and no window is up.
+        PendingMessages& pendingMessages;
     };
     explicit AppSettings(Links links) : links_(links) {}
 

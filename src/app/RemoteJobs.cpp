@@ -266,7 +266,18 @@ void MainLoop::answerJobs(PanelSnapshot const& shown) {
             break;
         }
         case Kind::Reboot:
-            job->answer.set_value(app_.files.saveInProgress() ? kSaveRunning : "");
+            // Checked and held in one step: no save may start between this
+            // answer and the reboot.
+            if (app_.files.saveInProgress()) {
+                job->answer.set_value(kSaveRunning);
+                break;
+            }
+            app_.files.holdSavesForReboot(t);
+            job->answer.set_value("");
+            break;
+        case Kind::RebootOff:
+            app_.files.releaseRebootHold(t);
+            job->answer.set_value("");
             break;
         }
     }

@@ -3,9 +3,12 @@
 
 #include "remote/Autorun.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <string>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -276,9 +279,19 @@ void RemoteServer::rebootRoute(int fd) {
         return;
     }
     // A reboot would cut a running save short: the main loop names the work
-    // that the power key would wait for, or nothing.
-    Answer const busy = ask(Job::Kind::Reboot, {}, 3000);
+    // that the power key would wait for, or nothing, and then starts no new
+    // save until told that this reboot did not go.
+    static std::atomic<std::uint64_t> serial{0};
+    std::string const token = std::to_string(serial.fetch_add(1) + 1);
+    auto callOff = [&] {
+        auto off = std::make_shared<Job>();
+        off->kind = Job::Kind::RebootOff;
+        off->arg = token;
+        queue(std::move(off));
+    };
+    Answer const busy = ask(Job::Kind::Reboot, token, settings_.rebootWaitMs);
     if (!busy.answered()) {
+        callOff();  // an answer that comes late still closes the main loop to saves
         reply(fd, 503, "text/plain", "reboot: " + busy.failure + "\n");
         return;
     }
@@ -288,8 +301,8 @@ void RemoteServer::rebootRoute(int fd) {
     }
     reply(fd, 200, "text/plain", "rebooting\n");
     ::shutdown(fd, SHUT_RDWR);
-    if (settings_.reboot)
-        settings_.reboot();
+    if (!settings_.reboot || !settings_.reboot())
+        callOff();
 }
 
 }  // namespace orvl

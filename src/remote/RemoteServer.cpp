@@ -257,15 +257,16 @@ void RemoteServer::lingerClose(int fd) {
 
 // ---- start, listen, accept, stop -----------------------------------------------------------
 
-void RemoteServer::defaultReboot() {
+bool RemoteServer::defaultReboot() {
     if (sys::headless()) {
         logLine("remote: reboot asked; not the unit, so nothing restarts");
-        return;
+        return false;
     }
     ::sync();
-    if (std::system("systemctl reboot") != 0)
-        if (std::system("reboot") != 0) {
-        }
+    if (std::system("systemctl reboot") == 0 || std::system("reboot") == 0)
+        return true;
+    logLine("remote: reboot failed: neither systemctl reboot nor reboot ran");
+    return false;
 }
 
 bool RemoteServer::listenOnce() {

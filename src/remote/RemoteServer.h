@@ -39,13 +39,15 @@ public:
 
     // A request for the UI thread; the main loop sets the answer exactly once.
     struct Job {
-        enum class Kind : std::int32_t { Key = 0, Screen = 1, Reload = 2, Leds = 3, UsbTest = 4, UsbMode = 5, UsbTrace = 6, Touch = 7, Reboot = 8 };
+        // Reboot's empty answer closes the main loop to a new save until the
+        // RebootOff of the same arg (the reboot did not go) opens it again.
+        enum class Kind : std::int32_t { Key = 0, Screen = 1, Reload = 2, Leds = 3, UsbTest = 4, UsbMode = 5, UsbTrace = 6, Touch = 7, Reboot = 8, RebootOff = 9 };
         Kind kind = Kind::Key;
         std::string arg;
         std::promise<std::string> answer;
     };
 
-    static void defaultReboot();
+    static bool defaultReboot();
 
     // What the server is given before it starts: main's providers, or a test's.
     struct Settings {
@@ -53,8 +55,11 @@ public:
         std::function<std::string()> plugins;
         std::function<bool(std::string const& name, std::string& body, std::string& mime)> webFile;
         std::function<std::string(std::vector<std::uint8_t> const&, int, int, int)> encoder;
-        // POST /reboot's action; the default logs on the desktop and restarts the unit otherwise.
-        std::function<void()> reboot = defaultReboot;
+        // POST /reboot's action, whether a restart is on its way; the default logs
+        // on the desktop (false) and restarts the unit otherwise.
+        std::function<bool()> reboot = defaultReboot;
+        // How long /reboot waits for the main loop's answer.
+        std::int32_t rebootWaitMs = 3000;
         // Log lines; stderr (flushed) unless replaced.
         std::function<void(std::string const&)> log;
         // Where the address is looked for again on each retry (the link may come up

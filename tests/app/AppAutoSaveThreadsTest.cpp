@@ -748,6 +748,53 @@ TEST_F(AppAutoSave, AGesturesHoldBelongsToTheDueTimeItHeldBack) {
     }
 }
 
+// What autoSaveDue tells the main loop (a frame is wanted for an auto-save)
+// is what the next tick does, also when the due time moved on while a
+// gesture held the old one back and no frame has run since: that hold is
+// spent, and the gesture at the new due time gets its whole wait.
+TEST_F(AppAutoSave, TheDueTimeAsksForAFrameOnlyWhenTheTickStartsTheAutoSave) {
+    int sweepAt = 0;
+    auto sweep = [&] {  // knob 3 to and fro, 100 ms a move: the swing changes at each
+        int const at = sweepAt++ % 40;
+        app->onKnob(2, at < 20 ? 1 : -1, at < 20 ? 2 + 5 * at : 102 - 5 * (at - 20));
+    };
+    std::string const file = (dir / "Held" / "Beat.xpj").string();
+    app->goTo(ScreenId::main);
+    saveProjectTo(app->host(), app->host(), app->files, file, nullptr);
+    ASSERT_TRUE(finishJobs());
+    edit([](Project& p) { p.bpm = 101; });
+    std::uint32_t const firstDue = app->prefs.autoSaveDueMs;
+    clock.advanceMillis(firstDue - app->millis() - 3500);
+    while (static_cast<std::int32_t>(app->millis() - firstDue) < 2000) {
+        clock.advanceMillis(100);
+        sweep();
+        app->files.autoSaveTick();
+        ASSERT_FALSE(app->files.autoSaveRunning()) << "the gesture did not hold it back";
+    }
+    // The due time moves on; the knob turns on into it with no frame between.
+    app->settings.setAutoSave(true, 1);
+    std::uint32_t const due = app->prefs.autoSaveDueMs;
+    clock.advanceMillis(due - app->millis() - 350);
+    for (int i = 0; i < 4; ++i) {
+        sweep();
+        clock.advanceMillis(100);
+    }
+    std::optional<std::uint32_t> started;
+    for (int i = 0; i < 100 && !started; ++i) {
+        sweep();
+        bool const asked = app->autoSaveDue();
+        app->files.autoSaveTick();
+        EXPECT_EQ(asked, app->files.autoSaveRunning())
+            << static_cast<std::int32_t>(app->millis() - due) << " ms after the due time";
+        if (app->files.autoSaveRunning())
+            started = app->millis();
+        clock.advanceMillis(100);
+    }
+    ASSERT_TRUE(started) << "never auto-saved";
+    EXPECT_GE(*started - due, AppFiles::kGestureWaitMs) << "the wait ran out at the old due time";
+    collect();
+}
+
 // An auto-save that the open project did not write (a kill came before the
 // save, then CANCEL or IGNORE kept it) is never written over: this run's
 // first auto-save moves it aside, whole, unless the musician dealt with it.

@@ -326,6 +326,69 @@ TEST_F(AppPowerWait, AFailureWhileTheQuestionIsOpenMakesTheFirstAnswerOnlyClearI
     }
 }
 
+// A failure while the question is open, behind other messages already
+// waiting there: after SHUT DOWN each comes up in turn, once, in the order
+// they came, the failure's last; the unit cannot power off before it was up,
+// even when the power key is answered again while an earlier one shows.
+TEST_F(AppPowerWait, AFailureBehindOtherWaitingMessagesIsShownBeforeTheUnitCanPowerOff) {
+    using Message = std::pair<std::string, std::string>;
+    Message const plugin{"PLUGIN STOPPED", "Reverb was stopped: it put out bad audio."};
+    Message const loaded{"PROJECT LOADED", "1 file not found."};
+    struct Case {
+        char const* name;
+        std::vector<Message> waiting;  // shown over the question before the failure
+        bool afterWindow;              // as the start's box after the window open, else as a message
+        bool askAgain;                 // the power key and SHUT DOWN again while the first is up
+    } const cases[] = {
+        {"a plug-in stopped", {plugin}, false, false},
+        {"a load's box", {loaded}, true, false},
+        {"both, the question answered again meanwhile", {plugin, loaded}, false, true},
+    };
+    int n = 0;
+    for (Work const& w : works())
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(w.name) + ", " + c.name);
+            fresh(++n);
+            ASSERT_TRUE(w.start(*this)) << "not started";
+            app->onPowerButton();
+            for (Message const& m : c.waiting) {
+                if (c.afterWindow)
+                    app->showMessageAfterWindow(m.first, m.second);
+                else
+                    app->showMessage(m.first, m.second);
+            }
+            w.end(*this, true);
+            ASSERT_TRUE(finishWork());
+            frame();
+            ASSERT_EQ(message().first, "SHUTDOWN");
+            app->onSoftKey(2);
+            app->onSoftKeyUp(2);
+            EXPECT_TRUE(journal.empty()) << "shut down over a failure while asking";
+
+            std::vector<Message> seen;
+            frame();
+            while (app->stack.overlay && seen.size() < 8) {
+                seen.push_back(message());
+                if (c.askAgain && seen.size() == 1) {
+                    shutDown();
+                    EXPECT_TRUE(journal.empty()) << "powered off before the failure was up";
+                    frame();
+                    continue;
+                }
+                dismiss();
+                EXPECT_TRUE(journal.empty());
+            }
+            ASSERT_EQ(seen.size(), c.waiting.size() + 1) << "each once";
+            for (std::size_t i = 0; i < c.waiting.size(); ++i)
+                EXPECT_EQ(seen[i], c.waiting[i]) << "in the order they came";
+            EXPECT_EQ(seen.back().first, w.failTitle) << "the failure's reason never came up";
+            EXPECT_TRUE(w.failText(*this, seen.back().second)) << seen.back().second;
+
+            shutDown();
+            EXPECT_EQ(journal, (std::vector<std::string>{"preShutdown", "powerOff"}));
+        }
+}
+
 // An auto-save that goes on failing while the question is open: SHUT DOWN
 // either powers off or leaves the failure's reason on screen until OK. A
 // retry of a failure already told stays quiet and refuses nothing.

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <juce_graphics/juce_graphics.h>
@@ -140,9 +141,12 @@ TEST_F(AppScreensTest, MessagesAndTheShutdownQuestion) {
     app->showMessage("FIRST", "one");
     app->showMessage("SECOND", "two");
     EXPECT_EQ(app->stack.overlay->model.title, "SHUTDOWN");
-    ASSERT_TRUE(app->pendingMessage());
-    EXPECT_EQ(app->pendingMessage()->first, "FIRST");
-    EXPECT_EQ(app->pendingMessage()->second, "one");
+    auto const& waiting = app->pendingMessages().queued();
+    ASSERT_EQ(waiting.size(), 2u) << "both wait, in the order they came";
+    EXPECT_EQ(waiting[0].title, "FIRST");
+    EXPECT_EQ(waiting[0].text, "one");
+    EXPECT_EQ(waiting[1].title, "SECOND");
+    EXPECT_EQ(waiting[1].text, "two");
 
     // Any other overlay is replaced, and its action dropped.
     openCounting(makeConfirm("OTHER", "x", "DO IT"));
@@ -174,7 +178,57 @@ TEST_F(AppScreensTest, AMessageAfterTheWindowWaitsForTheOpenOne) {
     ASSERT_TRUE(app->stack.overlay);
     EXPECT_EQ(app->stack.overlay->model.title, "PROJECT LOADED");
     EXPECT_EQ(app->stack.overlay->model.fields.at(0).text, "1 file not found.");
-    EXPECT_FALSE(app->pendingMessage());
+    EXPECT_TRUE(app->pendingMessages().empty());
+}
+
+// Whatever writes a message while the power key's question is open, each
+// comes up in turn once it is closed, in the order they came; past the bound
+// the last one counts those only logged.
+TEST_F(AppScreensTest, MessagesBehindTheQuestionComeInTurnAndPastTheBoundAreCounted) {
+    auto frame = [this] {
+        juce::Image image(juce::Image::RGB, 320, 240, true);
+        juce::Graphics g(image);
+        app->renderFrame(g, 320, 240);
+    };
+    using Message = std::pair<std::string, std::string>;
+    auto shown = [&] {
+        std::vector<Message> seen;
+        app->overlaySoftKey(0);  // CANCEL on the question
+        frame();
+        while (app->stack.overlay && seen.size() < 2 * PendingMessages::kBound) {
+            seen.push_back({app->stack.overlay->model.title, app->stack.overlay->model.fields.at(0).text});
+            app->overlaySoftKey(2);
+            frame();
+        }
+        return seen;
+    };
+    auto ask = [this] { openCounting(makeConfirm("SHUTDOWN", "Do you want to shut down?", "SHUT DOWN")); };
+
+    ask();
+    app->showMessage("PLUGIN STOPPED", "one");
+    app->showMessageAfterWindow("PROJECT LOADED", "two");
+    app->settings.setHome(storage::HomeKind::Projects, "/outside/every/root");
+    EXPECT_EQ(shown(), (std::vector<Message>{{"PLUGIN STOPPED", "one"}, {"PROJECT LOADED", "two"},
+                                             {"SET HOME", "Set home failed."}}));
+
+    std::size_t const more = 3;
+    std::vector<Message> want;
+    ask();
+    testing::internal::CaptureStderr();
+    for (std::size_t i = 0; i < PendingMessages::kBound + more - 1; ++i) {
+        app->showMessage("M" + std::to_string(i), "text " + std::to_string(i));
+        if (i + 1 < PendingMessages::kBound)
+            want.push_back({"M" + std::to_string(i), "text " + std::to_string(i)});
+    }
+    std::string const logged = testing::internal::GetCapturedStderr();
+    want.push_back({PendingMessages::kMoreTitle, std::to_string(more) + " more messages are in the log."});
+    EXPECT_EQ(shown(), want);
+    for (std::size_t i = PendingMessages::kBound - 1; i < PendingMessages::kBound + more - 1; ++i) {
+        std::string const line = "[orvelin] message not shown, too many waiting: M" + std::to_string(i) + ": text " +
+                                 std::to_string(i) + "\n";
+        EXPECT_NE(logged.find(line), std::string::npos) << line << logged;
+    }
+    EXPECT_TRUE(app->pendingMessages().empty());
 }
 
 TEST_F(AppScreensTest, AskBeforeLeaving) {

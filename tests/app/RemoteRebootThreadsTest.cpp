@@ -1,6 +1,6 @@
 // POST /reboot through the main loop's answer while work that the power key
 // waits for runs on its own thread: refused, the reboot not run; once the
-// work has ended the reboot goes ahead.
+// work has ended the reboot goes ahead, and no new save starts under it.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "EntryLoopRig.h"
 #include "LocalAsk.h"
@@ -36,13 +37,20 @@ protected:
         std::ofstream(dir / "autorun.check") << autorun::expectedCheck(dir.string(), {}, nullptr);
         RemoteServer::Settings settings;
         settings.log = [](std::string const&) {};
-        settings.reboot = [this] { reboots.fetch_add(1); };
+        // Nothing restarts unless a case says so, as on the desktop; a case
+        // may hold the reboot running until it lets it go.
+        settings.reboot = [this] {
+            reboots.fetch_add(1);
+            waitUntil([&] { return letGo.load(); });
+            return rebootGoes.load();
+        };
         server = RemoteServer::create(std::move(settings));
         ASSERT_TRUE(server->start("127.0.0.1", 0, dir.string(), "", roots.external().string()));
         mainLoop->remote = server.get();
     }
     void TearDown() override {
         hold = false;
+        letGo = true;
         server->stop();
         EntryLoop::TearDown();
     }
@@ -60,10 +68,18 @@ protected:
         return answered ? reply : "(no reply)";
     }
     void frame() { mainLoop->renderFrame(); }
+    // Once the request's thread is done with it, the main loop takes what it left (a call-off).
+    bool settle() {
+        bool const done = waitUntil([&] { return server->connections() == 0; });
+        mainLoop->answerJobs(lightsSnapshot(*app));
+        return done;
+    }
 
     std::shared_ptr<RemoteServer> server;
     std::atomic<int> reboots{0};
     std::atomic<bool> hold{false};
+    std::atomic<bool> letGo{true};
+    std::atomic<bool> rebootGoes{false};
 };
 
 TEST_F(RemoteRebootLoop, ARebootWaitsForTheSaveThatRuns) {
@@ -117,6 +133,94 @@ TEST_F(RemoteRebootLoop, ARebootWaitsForTheSaveThatRuns) {
         EXPECT_EQ(reply.rfind("HTTP/1.0 200 ", 0), 0u) << reply;
         EXPECT_TRUE(waitUntil([&] { return reboots.load() > n; })) << "no reboot once the save ended";
         n = reboots.load();
+        ASSERT_TRUE(settle());
+    }
+}
+
+// From the main loop's answer that no save runs, nothing a reboot would cut
+// short may start: a key's disk job, the auto-save, a render. When the reboot
+// does not go (its command failed, or the answer came after the request
+// stopped waiting and was told 503) they start again; an unanswered ask
+// never reboots.
+TEST_F(RemoteRebootLoop, ARebootOnItsWayLetsNoSaveStartUntilItIsCalledOff) {
+    fs::path const folder = roots.external() / "Songs";
+    fs::create_directories(folder);
+    app->document.projectFile = (folder / "Beat.xpj").string();
+    app->document.autoSaver.exporter = [](Project const&, AudioPool const&, std::string const&, std::string*,
+                                          std::atomic<float>*, XpjSampleSkip const&, XpjWritten*) { return true; };
+    app->settings.setAutoSave(true, 1);
+    app->goTo(ScreenId::main);
+    auto diskJob = [this] {
+        app->files.runDiskJob("Saving project", [](std::atomic<float>&, std::string&) { return true; }, {});
+    };
+    auto autoSave = [this] {
+        app->undoBegin("Edit", app->undoKey(App::UndoInput::kButton, 0), false);
+        app->project().bpm += 1;
+        app->undoCommit();
+        clock.advanceMillis(60001);
+        EXPECT_EQ(app->autoSaveDue(), !app->files.savesHeld()) << "frames asked for an auto-save that waits";
+        app->files.autoSaveTick();
+    };
+    auto preview = [this] {
+        app->files.openProjectWindow();
+        app->files.openSavePreview();
+        if (app->stack.overlay)
+            app->overlaySoftKey(2);  // the current sequence
+    };
+    struct Start {
+        char const* name;
+        std::function<void()> start;
+        bool told;  // the refusal says why
+    } const starts[] = {{"a disk job", diskJob, true}, {"the auto-save", autoSave, false}, {"a render", preview, true}};
+    // Each start while held: refused; else it starts and is let run to its end.
+    auto tryStarts = [&](bool held) {
+        for (Start const& s : starts) {
+            SCOPED_TRACE(s.name);
+            s.start();
+            EXPECT_EQ(app->files.saveInProgress(), !held);
+            if (held && s.told) {
+                ASSERT_TRUE(app->stack.overlay);
+                EXPECT_EQ(app->stack.overlay->model.title, AppFiles::kRebootTitle);
+                EXPECT_EQ(app->stack.overlay->model.fields.at(0).text, AppFiles::kRebootText);
+            }
+            ASSERT_TRUE(waitUntil([&] { return !app->files.saveInProgress(); }, [&] { frame(); }));
+            app->stack.closeOverlay();
+            app->stack.dropStacked();
+            app->goTo(ScreenId::main);
+        }
+    };
+
+    struct Case {
+        char const* name;
+        bool goes;             // the reboot command starts a restart
+        std::int32_t waitMs;   // how long the request waits for the main loop
+        int status;
+        bool rebooted;
+    } const cases[] = {
+        {"the reboot command fails", false, 300000, 200, true},
+        {"no answer within the bound", true, 0, 503, false},
+        {"the reboot goes", true, 300000, 200, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoteServer::Settings settings = server->settings();
+        settings.rebootWaitMs = c.waitMs;
+        server->setSettings(std::move(settings));
+        rebootGoes = c.goes;
+        letGo = false;
+        int const before = reboots.load();
+        std::string const reply = reboot();
+        EXPECT_EQ(reply.rfind("HTTP/1.0 " + std::to_string(c.status) + " ", 0), 0u) << reply;
+        if (c.rebooted) {
+            ASSERT_TRUE(waitUntil([&] { return reboots.load() > before; }));
+            tryStarts(true);  // the reboot command runs
+        }
+        letGo = true;
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(reboots.load(), before + (c.rebooted ? 1 : 0)) << "rebooted on an unanswered ask";
+        bool const held = c.rebooted && c.goes;
+        EXPECT_EQ(app->files.savesHeld(), held);
+        tryStarts(held);
     }
 }
 

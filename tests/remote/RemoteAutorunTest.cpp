@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "FileRig.h"
@@ -184,7 +186,12 @@ void signAutorun(fs::path const& dir) {
 TEST(RemoteAutorun, TheRebootWaitsForEveryCheck) {
     FileRig f;
     std::atomic<int> reboots{0};
-    f.rig.change([&](RemoteServer::Settings& s) { s.reboot = [&] { reboots.fetch_add(1); }; });
+    f.rig.change([&](RemoteServer::Settings& s) {
+        s.reboot = [&] {
+            reboots.fetch_add(1);
+            return true;  // a restart on its way
+        };
+    });
     std::string const program = (f.card() / "Orvelin").string();
     std::string reply = f.rig.post("/reboot", "");
     EXPECT_EQ(statusOf(reply), 409);
@@ -211,7 +218,12 @@ TEST(RemoteAutorun, TheRebootWaitsForARunningSave) {
     FileRig f;
     std::atomic<int> reboots{0};
     std::atomic<bool> saving{true};
-    f.rig.change([&](RemoteServer::Settings& s) { s.reboot = [&] { reboots.fetch_add(1); }; });
+    f.rig.change([&](RemoteServer::Settings& s) {
+        s.reboot = [&] {
+            reboots.fetch_add(1);
+            return true;  // a restart on its way
+        };
+    });
     f.rig.answer = [&](RemoteServer::Job const& job) {
         return job.kind == RemoteServer::Job::Kind::Reboot && saving.load() ? "a save is running" : "";
     };
@@ -225,6 +237,74 @@ TEST(RemoteAutorun, TheRebootWaitsForARunningSave) {
     EXPECT_EQ(bodyOf(reply), "rebooting\n");
     EXPECT_TRUE(waitUntil([&] { return reboots.load() > 0; }));
     EXPECT_EQ(reboots.load(), 1) << "rebooted while the save ran";
+}
+
+// The reboot runs only on the main loop's answer that no save runs. Whenever
+// that answer may have come and the reboot then does not go (its command
+// failed, or the request stopped waiting first), a call-off of the same
+// reboot follows, so the main loop starts saves again.
+TEST(RemoteAutorun, TheRebootGoesOnlyOnAnAnswerAndCallsOffWhatDidNotGo) {
+    using Kind = RemoteServer::Job::Kind;
+    struct Case {
+        char const* name;
+        bool answered;       // the main loop answers within the wait
+        char const* answer;  // its answer
+        bool goes;           // the reboot command starts a restart
+        int status;
+        std::string body;
+        bool rebooted;
+        bool calledOff;
+    } const cases[] = {
+        {"no save runs, the reboot goes", true, "", true, 200, "rebooting\n", true, false},
+        {"no save runs, the reboot command fails", true, "", false, 200, "rebooting\n", true, true},
+        {"a save runs", true, "a save is running", true, 409,
+         "not rebooting: a save is running - try again when it has ended\n", false, false},
+        {"no answer within the wait", false, "", true, 503, "reboot: timeout\n", false, true},
+    };
+    FileRig f;
+    signAutorun(f.card() / "Orvelin");
+    f.rig.paused = true;  // this test answers as the main loop
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> reboots{0};
+        f.rig.change([&](RemoteServer::Settings& s) {
+            s.reboot = [&] {
+                reboots.fetch_add(1);
+                return c.goes;
+            };
+            s.rebootWaitMs = c.answered ? 300000 : 0;
+        });
+        std::vector<std::pair<Kind, std::string>> jobs;
+        auto take = [&] {
+            for (auto const& job : f.rig.server->takeJobs()) {
+                jobs.emplace_back(job->kind, job->arg);
+                if (c.answered)
+                    job->answer.set_value(c.answer);
+            }
+        };
+        std::atomic<bool> done{false};
+        std::string reply;
+        std::thread asker([&] {
+            reply = f.rig.post("/reboot", "");
+            done.store(true);
+        });
+        EXPECT_TRUE(waitUntil([&] { return done.load(); }, take));
+        asker.join();
+        ASSERT_TRUE(waitUntil([&] { return f.rig.server->connections() == 0; }));
+        take();
+        EXPECT_EQ(statusOf(reply), c.status);
+        EXPECT_EQ(bodyOf(reply), c.body);
+        EXPECT_EQ(reboots.load(), c.rebooted ? 1 : 0);
+        ASSERT_FALSE(jobs.empty());
+        EXPECT_EQ(jobs[0].first, Kind::Reboot);
+        EXPECT_FALSE(jobs[0].second.empty()) << "the reboot is named for its call-off";
+        if (c.calledOff) {
+            ASSERT_EQ(jobs.size(), 2u);
+            EXPECT_EQ(jobs[1], std::make_pair(Kind::RebootOff, jobs[0].second));
+        } else {
+            EXPECT_EQ(jobs.size(), 1u) << "called off a reboot that goes, or one never held";
+        }
+    }
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ public:
             std::lock_guard<std::mutex> hold(mutex);
             log += line;
         };
-        settings.reboot = [] {};
+        settings.reboot = [] { return false; };
         settings.versionText = "1.0 Beta 2";
         settings.buildStamp = "2026-12-27 12:00:00";
         server = RemoteServer::create(std::move(settings));

@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "files/ProjectPaths.h"
+#include "files/Wav.h"
 #include "files/xpj/ProjectFiles.h"
+#include "platform/SystemProbes.h"
 #include "files/xpj/XpjSaveFixture.h"
 
 namespace orvl {
@@ -157,6 +160,53 @@ TEST_F(ProjectFiles, TheTemplateSwapsWholeOrNotAtAll) {
     EXPECT_FALSE(saveTemplateFolder(refuse, {}, Project{}, AudioPool{}, folder, error, progress));
     EXPECT_EQ(slurp(folder + "/Default.xpj"), "xpj New") << "a failed export leaves the template alone";
     EXPECT_FALSE(fs::exists(folder + ".new"));
+}
+
+// A project read while memory is short counts each sample it leaves out,
+// which New Project from the default template (and a load) tells as LOW
+// MEMORY; with memory to spare none is counted and every sample has audio.
+TEST_F(ProjectFiles, AReadProjectCountsTheSamplesLeftOutForMemory) {
+    std::string const folder = (roots.internal() / "Templates" / "Default").string();
+    Project p;
+    AudioPool pool;
+    for (char const* name : {"Kick", "Snare"}) {
+        SampleAudio audio;
+        audio.data.assign(4410, 0.5f);
+        registerSample(p, pool, std::move(audio), name);
+    }
+    ASSERT_TRUE(saveTemplateFolder({}, {}, p, pool, folder, error, progress)) << error;
+    fs::path const gig = roots.internal() / "Gig";  // a project of the older form
+    std::vector<float> const wave(400, 0.5f);
+    fs::create_directories(gig);
+    ASSERT_TRUE(writeWav16((gig / "KICK.WAV").string(), wave.data(), wave.size(), 1, 44100));
+    put((gig / "GIG.PRJ").string(), "KICK.WAV\r\n");
+
+    struct Case {
+        char const* name;
+        std::string file;
+        unsigned long free;  // bytes the system offers
+        std::uint64_t skipped;
+        std::size_t withAudio;
+    } const cases[] = {
+        {"the template, memory to spare", folder + "/Default.xpj", mem::kUnknown, 0, 2},
+        {"the template, no memory for audio", folder + "/Default.xpj", 0, 2, 0},
+        {"an older project, memory to spare", (gig / "GIG.PRJ").string(), mem::kUnknown, 0, 1},
+        {"an older project, no memory for audio", (gig / "GIG.PRJ").string(), 0, 1, 0},
+    };
+    struct Restore {
+        ~Restore() { mem::freeHook() = nullptr; }
+    } const restore;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        mem::freeHook() = [free = c.free] { return free; };
+        ProjectRead const read = readProjectFile(c.file);
+        ASSERT_TRUE(read.ok) << read.error;
+        EXPECT_EQ(read.skippedForMemory, c.skipped);
+        std::size_t withAudio = 0;
+        for (Sample const& s : read.project.samples)
+            withAudio += read.pool.frames(s.id) > 0 ? 1 : 0;
+        EXPECT_EQ(withAudio, c.withAudio);
+    }
 }
 
 TEST_F(ProjectFiles, SamplePathsFollowTheirFiles) {

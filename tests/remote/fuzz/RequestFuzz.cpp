@@ -48,7 +48,7 @@ orvl::RemoteServer& server() {
         std::string const dir = orvl::fuzz::scratchDir("remotefuzz");
         orvl::RemoteServer::Settings settings;
         settings.log = [](std::string const&) {};
-        settings.reboot = [] {};
+        settings.reboot = [] { return false; };
         settings.stats = [] { return std::string("{}\n"); };
         settings.plugins = [] { return std::string("[]\n"); };
         settings.webFile = orvl::webFile;
