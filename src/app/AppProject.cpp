@@ -148,7 +148,7 @@ void AppFiles::newProject() {
         }
     }
     // A template whose samples went missing says so, as a loaded project does.
-    LoadedMessage const loaded = projectLoadedMessage(read.skippedForMemory, read.missing.size());
+    LoadedMessage const loaded = projectLoadedMessage(read.skippedForMemory, read.missing);
     installLoadedProject(std::move(read.project), std::move(read.pool), std::move(read.file));
     {
         Lock hold(l_.locks);

@@ -303,7 +303,7 @@ int runEntry(int argc, char** argv) {
     // 21. The plug-ins the scans left out; the project's samples it could not load, as Load Project
     // tells them, after that message.
     app->showRejectedEffects();
-    if (LoadedMessage const m = projectLoadedMessage(read.skippedForMemory, read.missing.size()); !m.title.empty())
+    if (LoadedMessage const m = projectLoadedMessage(read.skippedForMemory, read.missing); !m.title.empty())
         app->showMessageAfterWindow(m.title, m.text);
     // 22.
     logLine("power: installing device power hook");

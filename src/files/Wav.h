@@ -21,8 +21,10 @@ namespace orvl {
 // takes the first "smpl" loop, the maker's sampler slice data, the "slic"
 // chunk, the source path, a content hash and the file's size and time.
 // True when at least one whole frame was decoded and nothing fatal followed;
-// on false the record holds partial results to be discarded.
-bool readWav(std::string const& path, SampleAudio& audio);
+// on false the record holds partial results to be discarded. A data chunk that
+// holds less than its header declares is decoded as far as it goes; on true
+// *cutShort (when given) tells whether it did.
+bool readWav(std::string const& path, SampleAudio& audio, bool* cutShort = nullptr);
 
 // Replaces the sample's slice tables by the slices found in the file; does
 // nothing when the file had none.

@@ -93,6 +93,7 @@ public:
 
     bool run();
     std::uint64_t hash() const { return hash_; }
+    bool cutShort() const { return cutShort_; }
 
 private:
     Step fmt(RiffChunk const& chunk);
@@ -108,6 +109,7 @@ private:
     Format format_;
     bool decoded_ = false;
     bool slicSeen_ = false;
+    bool cutShort_ = false;   // the data chunk held less than its header declared
     std::uint64_t hash_ = 0;  // content hash of the decoded samples
     std::vector<SlicePair> smplPairs_;
 };
@@ -190,6 +192,7 @@ Step WavWalk::data(RiffChunk const& chunk) {
     }
     audio_.rate = format_.rate;
     audio_.channels = static_cast<std::uint16_t>(format_.channels);
+    cutShort_ = chunk.cut() || consumed < size;
     return consumed < size ? Step::End : Step::Go;
 }
 
@@ -289,9 +292,12 @@ bool WavWalk::run() {
 
 }  // namespace
 
-bool readWav(std::string const& path, SampleAudio& audio) {
+bool readWav(std::string const& path, SampleAudio& audio, bool* cutShort) {
     bool ok;
     std::uint64_t hash = 0;
+    bool cut = false;
+    if (cutShort)
+        *cutShort = false;
     {
         InFile file(path);
         if (!file)
@@ -307,9 +313,12 @@ bool readWav(std::string const& path, SampleAudio& audio) {
             ok = false;  // audio larger than the memory left
         }
         hash = walk.hash();
+        cut = walk.cutShort();
     }
     if (!ok)
         return false;
+    if (cutShort)
+        *cutShort = cut;
     audio.sourcePath = path;
     audio.contentHash = hash;
     std::error_code ec;

@@ -20,6 +20,20 @@ int kernelOrRefuse(pid_t pid, int policy, sched_param const* param) {
         return -1;  // a fixture pid: never the machine's process of that number
     return ::sched_setscheduler(pid, policy, param);
 }
+
+struct HostLink {
+    char const* at;      // under the root
+    char const* target;  // what the link points to
+    bool hostFile;       // the target is this machine's own file: only linked when it exists
+};
+constexpr HostLink kHostLinks[] = {
+    {"/proc/meminfo", "/proc/meminfo", true},
+    {"/proc/stat", "/proc/stat", true},
+    // Resolved when opened, so it reads as the program's own figures.
+    {"/proc/self/statm", "/proc/self/statm", true},
+    {"/sys/class/thermal/thermal_zone0/temp", "/sys/class/thermal/thermal_zone0/temp", true},
+    {"/tmp/orvelin.log", "../../orvelin.log", false},
+};
 }  // namespace
 
 bool headless() { return std::strcmp(env("ORVL_PLATFORM"), "headless") == 0; }
@@ -45,21 +59,8 @@ std::string path(std::string_view systemPath) {
 
 int linkHostFiles(std::string const& root) {
     namespace fs = std::filesystem;
-    struct Link {
-        char const* at;      // under the root
-        char const* target;  // what the link points to
-        bool hostFile;       // the target is this machine's own file: only linked when it exists
-    };
-    static constexpr Link kLinks[] = {
-        {"/proc/meminfo", "/proc/meminfo", true},
-        {"/proc/stat", "/proc/stat", true},
-        // Resolved when opened, so it reads as the program's own figures.
-        {"/proc/self/statm", "/proc/self/statm", true},
-        {"/sys/class/thermal/thermal_zone0/temp", "/sys/class/thermal/thermal_zone0/temp", true},
-        {"/tmp/orvelin.log", "../../orvelin.log", false},
-    };
     int made = 0;
-    for (Link const& l : kLinks) {
+    for (HostLink const& l : kHostLinks) {
         if (l.hostFile && ::access(l.target, R_OK) != 0)
             continue;
         fs::path const at = fs::path(root).concat(l.at);
@@ -72,6 +73,13 @@ int linkHostFiles(std::string const& root) {
             ++made;
     }
     return made;
+}
+
+std::string hostLinkTarget(std::string_view systemPath) {
+    for (HostLink const& l : kHostLinks)
+        if (systemPath == l.at)
+            return l.target;
+    return {};
 }
 
 int prepareHeadlessRoot() {

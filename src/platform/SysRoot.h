@@ -27,6 +27,9 @@ std::string path(std::string_view systemPath);
 // and "tmp/orvelin.log" to the log beside the root ("../../orvelin.log").
 // Whatever already stands at a path (a fixture) is kept. Returns the links made.
 int linkHostFiles(std::string const& root);
+// What linkHostFiles links at a system path ("/tmp/orvelin.log" -> "../../orvelin.log");
+// empty for a path it links nothing at.
+std::string hostLinkTarget(std::string_view systemPath);
 // The same for the root of this run, when it is headless and ORVL_SYSROOT is unset.
 int prepareHeadlessRoot();
 

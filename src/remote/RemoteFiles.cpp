@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "files/StorageRoots.h"
+#include "platform/SysRoot.h"
 
 namespace orvl {
 namespace fs = std::filesystem;
@@ -279,13 +280,38 @@ void RemoteServer::getFile(int fd, std::string const& rawPath) {
     }
     std::string const cardRoot = cardPlaces().root;
     std::string const card = cardRoot.empty() ? std::string() : cardRoot + "/";
-    auto readable = [&](std::string const& p) {
-        return startsWith(p, "/sys/") || startsWith(p, "/proc/") || startsWith(p, "/tmp/") ||
-               (!card.empty() && startsWith(p, card));
+    auto onCard = [&](std::string const& p) { return !card.empty() && startsWith(p, card); };
+    auto systemPlace = [](std::string const& p) {
+        return startsWith(p, "/sys/") || startsWith(p, "/proc/") || startsWith(p, "/tmp/");
     };
+    // System paths are read in the run's system folder, as the devices read
+    // them: a desktop run never shows this machine's own /tmp.
     std::error_code ec;
-    std::string const canonical = fs::weakly_canonical(path, ec).string();
-    if (ec || path.find("..") != std::string::npos || !readable(path) || !readable(canonical) ||
+    std::string const sysRoot = sys::root();
+    std::string base = sysRoot.empty() ? std::string() : fs::weakly_canonical(sysRoot, ec).string();
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    bool const system = !onCard(path) && systemPlace(path);
+    std::string const real = system ? sys::path(path) : path;
+    auto allowed = [&](std::string const& resolved) {
+        if (onCard(resolved))
+            return true;
+        if (base.empty())
+            return systemPlace(resolved);
+        return startsWith(resolved, base + "/") && systemPlace(resolved.substr(base.size()));
+    };
+    std::string const canonical = ec ? std::string() : fs::weakly_canonical(real, ec).string();
+    // The links the program itself puts into a desktop run's system folder
+    // lead out of it by design (the run's log, this machine's figures).
+    bool ownLink = false;
+    if (system && !base.empty() && !ec) {
+        std::string const target = sys::hostLinkTarget(path);
+        std::error_code lec, fec;
+        std::string const text = fs::read_symlink(real, lec).string();
+        std::string const folder = fs::weakly_canonical(fs::path(real).parent_path(), fec).string();
+        ownLink = !target.empty() && !lec && !fec && text == target && allowed(folder + "/");
+    }
+    if (ec || path.find("..") != std::string::npos || !(onCard(path) || system) || !(allowed(canonical) || ownLink) ||
         (startsWith(path, "/proc/") &&
          (path.find("/root") != std::string::npos || path.find("/cwd") != std::string::npos))) {
         reply(fd, 403, "text/plain", "not allowed: " + path + "\n");
@@ -295,9 +321,9 @@ void RemoteServer::getFile(int fd, std::string const& rawPath) {
         reply(fd, 404, "text/plain", "no SD card\n");
         return;
     }
-    if (fs::is_directory(path, ec)) {
+    if (fs::is_directory(real, ec)) {
         std::string body;
-        fs::directory_iterator it(path, ec);
+        fs::directory_iterator it(real, ec);
         for (fs::directory_iterator const end; !ec && it != end; it.increment(ec)) {
             std::error_code dec;
             body += it->path().filename().string() + (fs::is_directory(it->path(), dec) ? "/" : "") + "\n";
@@ -307,7 +333,7 @@ void RemoteServer::getFile(int fd, std::string const& rawPath) {
     }
     // Each read may hold up to 64 MiB until its reply is sent.
     std::lock_guard<std::mutex> one(fileReadMutex_);
-    int const file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int const file = ::open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (file < 0) {
         reply(fd, 404, "text/plain", "can't read " + path + "\n");
         return;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "CutWav.h"
 #include "Emulation.h"
 #include "SaveFixture.h"
 #include "SideFixtures.h"
@@ -172,8 +173,8 @@ TEST_F(AppProject, ANewProjectStartsFromTheSavedDefaultTemplate) {
     EXPECT_FALSE(app->stack.overlay);
 }
 
-// A template whose sample files went missing since it was saved says so as
-// a loaded project does; one that kept them says nothing.
+// A template whose sample files went missing (or were cut short) since it
+// was saved says so as a loaded project does; one that kept them says nothing.
 TEST_F(AppProject, ANewProjectFromATemplateMissingSampleFilesCountsThem) {
     ORVL_SKIP_UNDER_EMULATION();  // waits on its own threads or children, which qemu-user starves
     for (char const* name : {"Kick", "Snare"}) {
@@ -185,13 +186,18 @@ TEST_F(AppProject, ANewProjectFromATemplateMissingSampleFilesCountsThem) {
     ASSERT_TRUE(finishJobs());
     fs::path const data = fs::path(storage::userTemplateDir()) / "Default_[ProjectData]";
     struct Case {
-        char const* removed;  // "" none
+        char const* removed;  // "" none; each case keeps the earlier cases' changes
+        char const* cut;      // cut inside its data chunk; "" none
         char const* text;     // "" no box
     };
-    for (Case const& c : {Case{"", ""}, Case{"Snare.wav", "1 file not found."}}) {
-        SCOPED_TRACE(c.removed);
+    for (Case const& c : {Case{"", "", ""}, Case{"Snare.wav", "", "1 file not found."},
+                          Case{"", "Kick.wav", "1 file not found, 1 cut short."}}) {
+        SCOPED_TRACE(c.text);
         if (*c.removed) {
             ASSERT_TRUE(fs::remove(data / c.removed));
+        }
+        if (*c.cut) {
+            ASSERT_TRUE(cutInsideData(data / c.cut));
         }
         app->files.newProject();
         ASSERT_EQ(app->project().samples.size(), 2u);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "CutWav.h"
 #include "PreviewGate.h"
 #include "ScopedEnv.h"
 #include "TempRoots.h"
@@ -53,8 +55,9 @@ std::string writeBeat(fs::path const& folder, bool own) {
 }
 
 // The project named at start, the program's own or an .xpj, tells which of
-// its sample files it did not find (the log names them) and how many it left
-// out for memory: the box the start shows is the one Load Project shows.
+// its sample files it did not find or found cut short (the log names them)
+// and how many it left out for memory: the box the start shows is the one
+// Load Project shows.
 TEST(Entry, TheProjectNamedAtStartCountsTheSampleFilesItDidNotFind) {
     TempRoots roots;
     ScopedEnv env;
@@ -63,19 +66,23 @@ TEST(Entry, TheProjectNamedAtStartCountsTheSampleFilesItDidNotFind) {
         char const* name;
         bool own;
         std::vector<std::string> removed;
+        std::vector<std::string> cut;  // cut inside their data chunks
         bool lowMemory;
         std::uint64_t skipped;
         char const* title;  // "" no box
         char const* text;
     };
     Case const cases[] = {
-        {"own, none missing", true, {}, false, 0, "", ""},
-        {"own, one missing", true, {"Snare.wav"}, false, 0, "PROJECT LOADED", "1 file not found."},
-        {"own, two missing", true, {"Kick.wav", "Hat.wav"}, false, 0, "PROJECT LOADED", "2 files not found."},
-        {"xpj, none missing", false, {}, false, 0, "", ""},
-        {"xpj, one missing", false, {"Snare.wav"}, false, 0, "PROJECT LOADED", "1 file not found."},
-        {"xpj, two missing", false, {"Kick.wav", "Hat.wav"}, false, 0, "PROJECT LOADED", "2 files not found."},
-        {"xpj, low memory wins", false, {"Snare.wav"}, true, 2, "LOW MEMORY",
+        {"own, none missing", true, {}, {}, false, 0, "", ""},
+        {"own, one missing", true, {"Snare.wav"}, {}, false, 0, "PROJECT LOADED", "1 file not found."},
+        {"own, two missing", true, {"Kick.wav", "Hat.wav"}, {}, false, 0, "PROJECT LOADED", "2 files not found."},
+        {"own, one cut short", true, {}, {"Hat.wav"}, false, 0, "PROJECT LOADED", "1 file cut short."},
+        {"xpj, none missing", false, {}, {}, false, 0, "", ""},
+        {"xpj, one missing", false, {"Snare.wav"}, {}, false, 0, "PROJECT LOADED", "1 file not found."},
+        {"xpj, two missing", false, {"Kick.wav", "Hat.wav"}, {}, false, 0, "PROJECT LOADED", "2 files not found."},
+        {"xpj, one missing, two cut short", false, {"Snare.wav"}, {"Kick.wav", "Hat.wav"}, false, 0,
+         "PROJECT LOADED", "1 file not found, 2 cut short."},
+        {"xpj, low memory wins", false, {"Snare.wav"}, {}, true, 2, "LOW MEMORY",
          "2 sample(s) were not loaded due to insufficient memory."},
     };
     for (Case const& c : cases) {
@@ -83,10 +90,18 @@ TEST(Entry, TheProjectNamedAtStartCountsTheSampleFilesItDidNotFind) {
         TempDir dir;
         std::string const path = writeBeat(dir.path(), c.own);
         fs::path const samples = c.own ? dir.path() : dir.path() / "Beat_[ProjectData]";
-        std::vector<MissingFile> gone;
-        for (std::string const& f : c.removed) {
-            ASSERT_TRUE(fs::remove(samples / f)) << f;
-            gone.push_back({f});
+        std::vector<MissingFile> gone;  // in the project's order
+        for (std::string const f : {"Kick.wav", "Snare.wav", "Hat.wav"}) {
+            bool const removed = std::count(c.removed.begin(), c.removed.end(), f) > 0;
+            bool const cut = std::count(c.cut.begin(), c.cut.end(), f) > 0;
+            if (removed) {
+                ASSERT_TRUE(fs::remove(samples / f)) << f;
+            }
+            if (cut) {
+                ASSERT_TRUE(cutInsideData(samples / f)) << f;
+            }
+            if (removed || cut)
+                gone.push_back({f, false, cut});
         }
         std::optional<FreeMemory> tight;
         if (c.lowMemory)
@@ -100,17 +115,22 @@ TEST(Entry, TheProjectNamedAtStartCountsTheSampleFilesItDidNotFind) {
         ASSERT_EQ(project.samples.size(), 3u);
         EXPECT_EQ(read.missing, gone);
         EXPECT_EQ(read.skippedForMemory, c.skipped);
-        EXPECT_EQ(pool.map().size(), 3 - gone.size() - c.skipped);
+        EXPECT_EQ(pool.map().size(), 3 - c.removed.size() - c.skipped);
+        for (Sample const& sample : project.samples) {
+            if (std::count(c.cut.begin(), c.cut.end(), sample.name + ".wav")) {
+                EXPECT_EQ(pool.frames(sample.id), 32u) << "what the file holds still loads";
+            }
+        }
         if (gone.empty()) {
             EXPECT_EQ(log, "");
         } else {
             std::string names;
             for (MissingFile const& f : gone)
-                names += (names.empty() ? "" : ", ") + f.file;
+                names += (names.empty() ? "" : ", ") + f.file + (f.cutShort ? " (cut short)" : "");
             EXPECT_EQ(log, "[orvelin] project: " + std::to_string(gone.size()) + " sample file" +
                                (gone.size() == 1 ? "" : "s") + " not found in " + path + ": " + names + "\n");
         }
-        LoadedMessage const box = projectLoadedMessage(read.skippedForMemory, read.missing.size());
+        LoadedMessage const box = projectLoadedMessage(read.skippedForMemory, read.missing);
         EXPECT_EQ(box.title, c.title);
         EXPECT_EQ(box.text, c.text);
     }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -151,17 +152,25 @@ TEST(PanelScript, AHoldWithoutAControlOrWithABadTimeSendsNothing) {
 }
 
 // The power key goes where the run's program reads it: under ORVL_SYSROOT when that is set, else
-// under the run folder's root; never into a path that is not the program's FIFO.
+// under the run folder's root; never into a path that is not the program's FIFO. Not finding the
+// key, it names ORVL_SYSROOT, which the run may have and the script not.
 TEST(PanelScript, PowerPressesTheKeyTheRunReads) {
+    enum class Given { none, same, other };  // the ORVL_SYSROOT the script gets
     struct Case {
         char const* name;
-        bool sysroot;  // ORVL_SYSROOT names a folder of its own
+        bool sysroot;  // the run's ORVL_SYSROOT names a folder of its own
+        Given given;
         bool fifo;     // the key is a FIFO there (else a plain file)
         int status;
+        char const* says;  // in what the script says; "" not looked at
     } const cases[] = {
-        {"the run folder's root", false, true, 0},
-        {"ORVL_SYSROOT", true, true, 0},
-        {"a plain file where the key goes", true, false, 2},
+        {"the run folder's root", false, Given::none, true, 0, ""},
+        {"ORVL_SYSROOT", true, Given::same, true, 0, ""},
+        {"a plain file where the key goes", true, Given::same, false, 2, "not the program's stand-in"},
+        {"the run's ORVL_SYSROOT not given", true, Given::none, true, 2,
+         "is the program running? scripts/dev run; for a run with ORVL_SYSROOT, give scripts/panel the same "
+         "ORVL_SYSROOT"},
+        {"another ORVL_SYSROOT given", true, Given::other, true, 2, "is the program running with ORVL_SYSROOT=%?"},
     };
     constexpr std::size_t kRecords = 4 * 24;  // key down, sync, key up, sync
     for (Case const& c : cases) {
@@ -180,14 +189,23 @@ TEST(PanelScript, PowerPressesTheKeyTheRunReads) {
         int const keyFd = ::open(key.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(panel, 0);
         ASSERT_GE(keyFd, 0);
-        std::string const env = c.sysroot ? "ORVL_SYSROOT='" + sysroot + "' " : std::string("env -u ORVL_SYSROOT ");
+        std::string const other = folder + "/other";
+        std::string const env = c.given == Given::same    ? "ORVL_SYSROOT='" + sysroot + "' "
+                                : c.given == Given::other ? "ORVL_SYSROOT='" + other + "' "
+                                                          : std::string("env -u ORVL_SYSROOT ");
         std::string const command =
-            env + "ORVL_RUN_DIR='" + folder + "' python3 '" ORVL_PANEL_SCRIPT "' power 2>/dev/null";
+            env + "ORVL_RUN_DIR='" + folder + "' python3 '" ORVL_PANEL_SCRIPT "' power 2>'" + folder + "/said'";
         int const status = std::system(command.c_str());
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status);
+        std::ifstream said(folder + "/said");
+        std::string const text((std::istreambuf_iterator<char>(said)), {});
+        std::string says = c.says;
+        if (std::size_t const at = says.find('%'); at != std::string::npos)
+            says.replace(at, 1, other);
+        EXPECT_NE(text.find(says), std::string::npos) << text;
         std::uint8_t buffer[4096];
         ssize_t const n = ::read(keyFd, buffer, sizeof buffer);
-        EXPECT_EQ(n < 0 ? 0u : static_cast<std::size_t>(n), c.fifo ? kRecords : 0u);
+        EXPECT_EQ(n < 0 ? 0u : static_cast<std::size_t>(n), c.status == 0 ? kRecords : 0u);  // only a key found is pressed
         ::close(keyFd);
         ::close(panel);
     }

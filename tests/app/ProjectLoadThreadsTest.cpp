@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CutWav.h"
 #include "PreviewGate.h"
 #include "ProbeScreen.h"
 #include "SaveFixture.h"
@@ -88,7 +89,8 @@ TEST_F(ProjectLoad, ASavedProjectLoadsOnItsMainScreenWithItsPath) {
 }
 
 // Load Project of a saved project whose folder lost sample files, or holds
-// one damaged: the box counts them and the log names them; memory's box wins.
+// one damaged or cut short: the box counts them and the log names them;
+// memory's box wins.
 TEST_F(ProjectLoad, SampleFilesNotFoundAreCountedInTheBoxAndNamedInTheLog) {
     for (char const* name : {"Snare", "Hat"}) {
         SampleAudio audio;
@@ -103,20 +105,25 @@ TEST_F(ProjectLoad, SampleFilesNotFoundAreCountedInTheBoxAndNamedInTheLog) {
         char const* name;
         std::vector<char const*> removed;
         char const* damaged;  // "" none
+        char const* cut;      // cut inside its data chunk; "" none
         bool lowMemory;
         char const* title;    // "" no box
         char const* text;
         char const* named;    // what the log line says after the project's path, "" no line
     };
     Case const cases[] = {
-        {"none missing", {}, "", false, "", "", ""},
-        {"one missing", {"Snare.wav"}, "", false, "PROJECT LOADED", "1 file not found.",
+        {"none missing", {}, "", "", false, "", "", ""},
+        {"one missing", {"Snare.wav"}, "", "", false, "PROJECT LOADED", "1 file not found.",
          "1 sample file not found in %: Snare.wav"},
-        {"two missing", {"Kick.wav", "Hat.wav"}, "", false, "PROJECT LOADED", "2 files not found.",
+        {"two missing", {"Kick.wav", "Hat.wav"}, "", "", false, "PROJECT LOADED", "2 files not found.",
          "2 sample files not found in %: Kick.wav, Hat.wav"},
-        {"one damaged", {}, "Hat.wav", false, "PROJECT LOADED", "1 file not found.",
+        {"one damaged", {}, "Hat.wav", "", false, "PROJECT LOADED", "1 file not found.",
          "1 sample file not found in %: Hat.wav (unreadable)"},
-        {"low memory wins", {"Snare.wav"}, "", true, "LOW MEMORY",
+        {"one cut short", {}, "", "Hat.wav", false, "PROJECT LOADED", "1 file cut short.",
+         "1 sample file not found in %: Hat.wav (cut short)"},
+        {"one missing, one cut short", {"Snare.wav"}, "", "Kick.wav", false, "PROJECT LOADED",
+         "1 file not found, 1 cut short.", "2 sample files not found in %: Kick.wav (cut short), Snare.wav"},
+        {"low memory wins", {"Snare.wav"}, "", "", true, "LOW MEMORY",
          "2 sample(s) were not loaded due to insufficient memory.", "1 sample file not found in %: Snare.wav"},
     };
     for (Case const& c : cases) {
@@ -129,6 +136,9 @@ TEST_F(ProjectLoad, SampleFilesNotFoundAreCountedInTheBoxAndNamedInTheLog) {
             fs::remove(folder / "Live_[ProjectData]" / f);
         if (*c.damaged)
             SaveTest::put(folder / "Live_[ProjectData]" / c.damaged, "not a sound");
+        if (*c.cut) {
+            ASSERT_TRUE(cutInsideData(folder / "Live_[ProjectData]" / c.cut));
+        }
         std::string const path = (folder / "Live.xpj").string();
         std::optional<FreeMemory> tight;
         if (c.lowMemory)
@@ -142,6 +152,14 @@ TEST_F(ProjectLoad, SampleFilesNotFoundAreCountedInTheBoxAndNamedInTheLog) {
         ASSERT_NE(app->stack.top(), nullptr);
         EXPECT_EQ(app->stack.top()->id(), ScreenId::main);
         EXPECT_EQ(app->files.projectPath(), path);
+        int cutSamples = 0;
+        for (Sample const& sample : app->project().samples) {
+            if (sample.name + ".wav" == c.cut) {
+                ++cutSamples;
+                EXPECT_EQ(app->pool().frames(sample.id), 128u) << "what the file holds still loads";
+            }
+        }
+        EXPECT_EQ(cutSamples, *c.cut ? 1 : 0);
         EXPECT_EQ(overlayTitle(), c.title);
         EXPECT_EQ(overlayText(), c.text);
         std::string named = c.named;

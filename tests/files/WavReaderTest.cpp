@@ -27,10 +27,10 @@ protected:
         name += ".wav";
         return dir / name;
     }
-    // Reads a file; `ok` is the result.
-    SampleAudio read(std::string const& path, bool* ok = nullptr) {
+    // Reads a file; `ok` is the result, `cut` whether its data was cut short.
+    SampleAudio read(std::string const& path, bool* ok = nullptr, bool* cut = nullptr) {
         SampleAudio audio;
-        bool const r = readWav(path, audio);
+        bool const r = readWav(path, audio, cut);
         if (ok)
             *ok = r;
         return audio;
@@ -141,29 +141,46 @@ TEST_F(WavRead, RefusesWhatItCannotDecode) {
     EXPECT_FALSE(ok);
 }
 
+// Only a file that ends inside its data is told as cut short; one cut after
+// its audio holds all the audio its header declares.
 TEST_F(WavRead, CutOffFilesGiveTheFramesPresent) {
     // Data declared as 1000 samples, the file ends after 5 and a half.
     Bytes file = WavBuilder().fmt(1, 1, 44100, 16).data(test::pcm16({1, 2, 3, 4, 5, 6}), 2000).bytes();
     file.pop_back();
     bool ok = false;
-    SampleAudio const a = read(saveBytes(file), &ok);
+    bool cut = false;
+    SampleAudio const a = read(saveBytes(file), &ok, &cut);
     ASSERT_TRUE(ok);
+    EXPECT_TRUE(cut);
     EXPECT_EQ(a.data, (std::vector<float>{1.0f / 32768, 2.0f / 32768, 3.0f / 32768, 4.0f / 32768, 5.0f / 32768}));
 
     // A "smpl" or "slic" chunk running past the end ends the walk; the audio stays.
     for (char const* id : {"smpl", "slic"}) {
-        Bytes cut = WavBuilder().fmt(1, 1, 44100, 16).data(test::pcm16({9, 9})).chunk(id, test::smplLoop(0, 1)).bytes();
-        cut.resize(cut.size() - 10);
-        SampleAudio const b = read(saveBytes(cut), &ok);
+        Bytes after = WavBuilder().fmt(1, 1, 44100, 16).data(test::pcm16({9, 9})).chunk(id, test::smplLoop(0, 1)).bytes();
+        after.resize(after.size() - 10);
+        cut = true;
+        SampleAudio const b = read(saveBytes(after), &ok, &cut);
         EXPECT_TRUE(ok) << id;
+        EXPECT_FALSE(cut) << id;
         EXPECT_EQ(b.frames(), 2u) << id;
         EXPECT_EQ(b.fileLoopStart, -1) << id;
     }
-    // A chunk header cut in half after the audio.
+    // A chunk header cut in half after the audio, and an odd data chunk whose pad byte is missing.
     Bytes half = WavBuilder().fmt(1, 1, 44100, 8).data(test::pcm8({1, 2})).bytes();
     half.insert(half.end(), {'L', 'I', 'S'});
-    EXPECT_EQ(read(saveBytes(half), &ok).frames(), 2u);
-    EXPECT_TRUE(ok);
+    Bytes odd = WavBuilder().fmt(1, 1, 44100, 8).data(test::pcm8({1, 2, 3})).bytes();
+    odd.pop_back();
+    for (Bytes const& whole : {half, odd}) {
+        cut = true;
+        EXPECT_GE(read(saveBytes(whole), &ok, &cut).frames(), 2u);
+        EXPECT_TRUE(ok);
+        EXPECT_FALSE(cut);
+    }
+    // A file that does not read says nothing of a cut.
+    cut = true;
+    read(saveBytes(Bytes{}), &ok, &cut);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(cut);
 }
 
 TEST_F(WavRead, TakesTheFirstSmplLoopWhenItLiesInTheAudio) {

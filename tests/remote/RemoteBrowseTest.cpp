@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "FileRig.h"
+#include "platform/SysRoot.h"
 
 namespace orvl::test {
 namespace {
@@ -238,6 +239,77 @@ TEST(RemoteBrowse, TheDiagnosticReader) {
     f.env.set("ORVL_EXTERNAL", "");
     if (notes.rfind("/tmp/", 0) != 0) {
         EXPECT_EQ(statusOf(f.rig.get("/file?path=" + notes)), 403);
+    }
+}
+
+// A desktop run's system paths are its system folder's (ORVL_SYSROOT, else
+// the run folder's root): its own files and the links the program puts there,
+// the run's log among them; never this machine's /tmp, and no link out that
+// the program did not make. The card is read where it is.
+TEST(RemoteBrowse, TheDiagnosticReaderReadsTheRunsSystemFolder) {
+    FileRig f;
+    fs::path const run = f.dir / "run";
+    fs::path const root = run / "root";
+    FileRig::write(run / "orvelin.log", "the run's log\n");
+    FileRig::write(root / "tmp/notes.txt", "the run's notes");
+    ASSERT_GT(sys::linkHostFiles(root.string()), 0);
+    FileRig::write(f.outside() / "secret.txt", "this machine's");
+    fs::create_symlink(f.outside() / "secret.txt", root / "tmp/out.txt");
+    fs::create_symlink("../../orvelin.log", root / "tmp/other.log");  // the log's link text, not at the log's place
+    FileRig::write(f.card() / "notes.txt", "card text");
+    fs::create_symlink(f.outside() / "secret.txt", f.card() / "out.txt");
+    // This machine's own /tmp holds the scratch folders where the system's temp folder is /tmp.
+    std::string const host = (f.outside() / "secret.txt").string();
+    int const hostStatus = host.rfind("/tmp/", 0) == 0 ? 404 : 403;
+    struct Case {
+        std::string path;
+        int status;
+        std::string body;  // for 200; else the reason's text follows from the status
+    };
+    Case const cases[] = {
+        {"/tmp/orvelin.log", 200, "the run's log\n"},
+        {"/tmp/notes.txt", 200, "the run's notes"},
+        {"/tmp/out.txt", 403, ""},
+        {"/tmp/other.log", 403, ""},
+        {host, hostStatus, ""},
+        {"/tmp/../tmp/notes.txt", 403, ""},
+        {(f.card() / "notes.txt").string(), 200, "card text"},
+        {(f.card() / "out.txt").string(), 403, ""},
+    };
+    auto ask = [&](char const* how) {
+        SCOPED_TRACE(how);
+        for (Case const& c : cases) {
+            std::string const reply = f.rig.get("/file?path=" + c.path);
+            EXPECT_EQ(statusOf(reply), c.status) << c.path << "\n" << reply;
+            std::string const body = c.status == 200   ? c.body
+                                     : c.status == 403 ? "not allowed: " + c.path + "\n"
+                                                       : "can't read " + c.path + "\n";
+            EXPECT_EQ(bodyOf(reply), body) << c.path;
+        }
+        // A system folder lists the run's entries.
+        EXPECT_EQ(bodyOf(f.rig.get("/file?path=/proc/self/")), "statm\n");
+        std::string const meminfo = bodyOf(f.rig.get("/file?path=/proc/meminfo"));
+        EXPECT_NE(meminfo.find("MemTotal:"), std::string::npos) << meminfo;
+    };
+    f.env.set("ORVL_SYSROOT", root.string());
+    ask("ORVL_SYSROOT");
+    f.env.unset("ORVL_SYSROOT").set("ORVL_PLATFORM", "headless").set("ORVL_RUN_DIR", run.string());
+    ask("the run folder's root");
+
+    // Where the log's link stands, a link the program did not make leads nowhere: one to
+    // another file, or the log's own link text in a folder that is itself a link out.
+    FileRig::write(f.dir / "orvelin.log", "not the run's log\n");
+    fs::create_directories(f.outside() / "tmp");
+    fs::create_symlink("../../orvelin.log", f.outside() / "tmp/orvelin.log");
+    fs::path const other = f.dir / "other", linked = f.dir / "linked";
+    fs::create_directories(other / "tmp");
+    fs::create_symlink(f.outside() / "secret.txt", other / "tmp/orvelin.log");
+    fs::create_directories(linked);
+    fs::create_symlink(f.outside() / "tmp", linked / "tmp");
+    for (fs::path const& r : {other, linked}) {
+        f.env.set("ORVL_SYSROOT", r.string());
+        std::string const reply = f.rig.get("/file?path=/tmp/orvelin.log");
+        EXPECT_EQ(statusOf(reply), 403) << r << "\n" << reply;
     }
 }
 

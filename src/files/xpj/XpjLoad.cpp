@@ -8,8 +8,10 @@
 
 #include "files/FileNames.h"
 #include "files/SafeWrite.h"
+#include "files/StorageRoots.h"
 #include "files/Wav.h"
 #include "files/legacy/Snd.h"
+#include "files/xpj/SaveLeftovers.h"
 #include "files/xpj/XpjFiles.h"
 #include "files/xpj/XpjSamples.h"
 #include "platform/Log.h"
@@ -148,8 +150,12 @@ std::uint64_t loadProjectAudio(Project& project, std::string const& folderText, 
                                std::vector<MissingFile>* missing) {
     fs::path const folder(folderText);
     bool const dataFolder = endsWith(folder.filename().string(), kDataSuffix);
-    if (dataFolder)
+    if (dataFolder) {
+        // What the record knows of a save cut off here is settled first,
+        // and no sweep runs in the folder while the recovery does.
+        SaveLeftovers::Claim const claim(saveLeftovers(), storage::normalPath(folderText));
         recover(project, folder);
+    }
     FolderIndex const index = indexFolder(folderText.empty() ? fs::path(".") : folder, dataFolder);
 
     std::uint64_t stored = 0;
@@ -164,6 +170,8 @@ std::uint64_t loadProjectAudio(Project& project, std::string const& folderText, 
         bool loaded = false;
         bool refused = false;
         bool tried = false;  // a file was there to decode
+        bool cut = false;    // the WAV that loaded held less than its header said
+        std::string found;   // the file the folder's index gave
         auto refuse = [&](std::string const& path) {
             if (skipped)
                 ++*skipped;
@@ -183,13 +191,12 @@ std::uint64_t loadProjectAudio(Project& project, std::string const& folderText, 
                 if (!fits(direct, allowance))
                     refuse(direct);
                 else
-                    loaded = readWav(direct, audio);
+                    loaded = readWav(direct, audio, &cut);
                 tried = true;
             }
         }
         if (!loaded && !refused) {
             audio = SampleAudio();
-            std::string found;
             std::string const last = fs::path(s.file).filename().string();
             for (std::string const& key : {last.empty() ? std::string() : lowerAscii(last),
                                            s.name.empty() ? std::string() : lowerAscii(s.name) + ".wav",
@@ -209,13 +216,19 @@ std::uint64_t loadProjectAudio(Project& project, std::string const& folderText, 
                 else if (found.size() > 3 && lowerAscii(found.substr(found.size() - 4)) == ".snd")
                     loaded = snd::readFile(found, audio);
                 else
-                    loaded = readWav(found, audio);
+                    loaded = readWav(found, audio, &cut);
             }
         }
         if (!loaded) {
             if (missing && !refused && !s.file.empty() && told.insert(s.file).second)
                 missing->push_back({s.file, tried});
             continue;
+        }
+        if (cut && missing) {
+            // Named as the project names it, or as found for a sample that names no file.
+            std::string const named = s.file.empty() ? fs::path(found).filename().string() : s.file;
+            if (told.insert(named).second)
+                missing->push_back({named, false, true});
         }
         s.rate = audio.rate;
         s.ch = audio.channels;
@@ -256,6 +269,8 @@ void logMissingFiles(std::string const& project, std::vector<MissingFile> const&
         names += missing[i].file;
         if (missing[i].unreadable)
             names += " (unreadable)";
+        else if (missing[i].cutShort)
+            names += " (cut short)";
     }
     if (missing.size() > kNamed)
         names += " and " + std::to_string(missing.size() - kNamed) + " more";

@@ -1,5 +1,6 @@
 #include "screens/browse/LoadScreens.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -40,12 +41,20 @@ std::uint64_t poolAudioBytes(AudioPool const& pool) {
     return bytes;
 }
 
-LoadedMessage projectLoadedMessage(std::uint64_t skippedForMemory, std::uint64_t filesNotFound) {
+LoadedMessage projectLoadedMessage(std::uint64_t skippedForMemory, std::vector<MissingFile> const& missing) {
     if (skippedForMemory > 0)
         return {"LOW MEMORY", std::to_string(skippedForMemory) + mem::kSkippedMsg};
-    if (filesNotFound > 0)
-        return {"PROJECT LOADED",
-                std::to_string(filesNotFound) + (filesNotFound == 1 ? " file" : " files") + " not found."};
+    auto const cut = static_cast<std::size_t>(
+        std::count_if(missing.begin(), missing.end(), [](MissingFile const& f) { return f.cutShort; }));
+    std::size_t const notFound = missing.size() - cut;
+    auto files = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); };
+    // A file that was there but cut short was found: it is not told as not found.
+    if (notFound > 0 && cut > 0)
+        return {"PROJECT LOADED", files(notFound) + " not found, " + std::to_string(cut) + " cut short."};
+    if (notFound > 0)
+        return {"PROJECT LOADED", files(notFound) + " not found."};
+    if (cut > 0)
+        return {"PROJECT LOADED", files(cut) + " cut short."};
     return {};
 }
 
@@ -86,11 +95,9 @@ void ProjectLoadScreenA::run(ScreenJob& job, ScreenJob::Outcome& outcome) {
             project_ = std::move(r.project);
             audio_ = std::move(r.audio);
             skippedForMemory_ = r.lowMemorySkipped;
-            filesNotFound_ = r.missing.size();
-            std::vector<MissingFile> missing;
             for (std::string& name : r.missing)
-                missing.push_back({std::move(name)});
-            logMissingFiles(path_, missing);
+                missing_.push_back({std::move(name)});
+            logMissingFiles(path_, missing_);
         }
         return;
     }
@@ -101,10 +108,8 @@ void ProjectLoadScreenA::run(ScreenJob& job, ScreenJob::Outcome& outcome) {
         return;
     project_ = std::move(r.project);
     sampleFolder_ = r.sampleFolder;
-    std::vector<MissingFile> missing;
-    readers_.audio(project_, sampleFolder_, audio_, &job.progress(), &skippedForMemory_, reclaimable_, &missing);
-    filesNotFound_ = missing.size();
-    logMissingFiles(path_, missing);
+    readers_.audio(project_, sampleFolder_, audio_, &job.progress(), &skippedForMemory_, reclaimable_, &missing_);
+    logMissingFiles(path_, missing_);
     project_.name = std::filesystem::path(path_).stem().string();
 }
 
@@ -122,16 +127,15 @@ void ProjectLoadScreenA::tick() {
     // Replacing the project destroys this screen: take everything first.
     Project project = std::move(project_);
     AudioPool audio = std::move(audio_);
-    std::uint64_t const skipped = skippedForMemory_;
-    std::uint64_t const notFound = filesNotFound_;
+    LoadedMessage const loaded = projectLoadedMessage(skippedForMemory_, missing_);
     std::string path = olderProject_ ? std::string() : path_;
     NavHost& nav = nav_;
     {
         ProjectHost::UiHold hold(projectHost_);
         files_.replaceProject(std::move(project), std::move(audio), std::move(path));
     }
-    if (LoadedMessage const m = projectLoadedMessage(skipped, notFound); !m.title.empty())
-        nav.showMessage(m.title, m.text);
+    if (!loaded.title.empty())
+        nav.showMessage(loaded.title, loaded.text);
 }
 
 void ProjectLoadScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editing) {

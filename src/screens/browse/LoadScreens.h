@@ -36,13 +36,13 @@ inline constexpr char const* kProgramMsg = "Not enough memory to load program.";
 std::uint64_t poolAudioBytes(AudioPool const& pool);
 
 // The box a whole project's load ends with: "LOW MEMORY" when samples were
-// left out for memory, else "PROJECT LOADED" when files were not found; no
-// title when neither.
+// left out for memory, else "PROJECT LOADED" when files were not found or
+// were cut short (each counted apart); no title when neither.
 struct LoadedMessage {
     std::string title;
     std::string text;
 };
-LoadedMessage projectLoadedMessage(std::uint64_t skippedForMemory, std::uint64_t filesNotFound);
+LoadedMessage projectLoadedMessage(std::uint64_t skippedForMemory, std::vector<MissingFile> const& missing);
 
 class ProjectLoadScreenA final : public IScreen {
 public:
@@ -94,7 +94,7 @@ private:
     AudioPool audio_;
     std::uint64_t skippedForMemory_ = 0;
     bool olderProject_ = false;
-    std::uint64_t filesNotFound_ = 0;
+    std::vector<MissingFile> missing_;
     ScreenJob job_;  // last: its thread reads the members above
 };
 

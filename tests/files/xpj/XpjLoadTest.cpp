@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <random>
 
+#include "CutWav.h"
 #include "Fixtures.h"
 #include "files/SafeWrite.h"
 #include "files/Wav.h"
@@ -199,12 +200,17 @@ TEST_F(XpjLoad, LayersThatCoverTheWholeSampleBecomeWholeSampleLayers) {
 
 // The samples whose named file gave no audio, each file once: not there, out
 // of reach, or there but undecodable. A sample left out for memory, or one
-// that names no file, is not among them.
+// that names no file, is not among them. A file cut short loads what it holds
+// and is listed too, also when it was found by the sample's name.
 TEST_F(XpjLoad, SamplesWhoseFilesGaveNoAudioAreListed) {
     fs::path const d = data();
     wav(d / "kick.wav", 10);
     wav(d / "big.wav", 1000);  // 4000 bytes as floats: more than the free memory below
     test::writePlain((d / "junk.wav").string(), "not a sound");
+    for (char const* f : {"cut.wav", "Chop.wav"}) {
+        wav(d / f, 10);
+        ASSERT_TRUE(test::cutInsideData(d / f)) << f;
+    }
     test::TempDir outside;
     std::string const away = wav(outside / "away.wav", 10);
     mem::freeHook() = [] { return mem::kReserve + 1000; };
@@ -216,6 +222,8 @@ TEST_F(XpjLoad, SamplesWhoseFilesGaveNoAudioAreListed) {
         {"Kick", "kick.wav"},       // loads
         {"Gone", "gone.wav"},       // not there
         {"Junk", "junk.wav"},       // there, not a sound file
+        {"Cut", "cut.wav"},         // cut inside its data: loads 5 of its 10 frames
+        {"Chop", ""},               // the same, found by its name
         {"Twin", "gone.wav"},       // the same file again
         {"Away", away},             // outside the folder and the storage roots
         {"Big", "big.wav"},         // left out for memory
@@ -228,23 +236,31 @@ TEST_F(XpjLoad, SamplesWhoseFilesGaveNoAudioAreListed) {
     AudioPool pool;
     std::uint64_t skipped = 0;
     std::vector<MissingFile> missing;
-    EXPECT_EQ(loadProjectAudio(p, d.string(), pool, nullptr, &skipped, 0, &missing), 1u);
+    EXPECT_EQ(loadProjectAudio(p, d.string(), pool, nullptr, &skipped, 0, &missing), 3u);
     EXPECT_EQ(skipped, 1u);
-    EXPECT_EQ(missing, (std::vector<MissingFile>{{"gone.wav", false}, {"junk.wav", true}, {away, false}}));
+    EXPECT_EQ(missing, (std::vector<MissingFile>{{"gone.wav", false},
+                                                 {"junk.wav", true},
+                                                 {"cut.wav", false, true},
+                                                 {"Chop.wav", false, true},
+                                                 {away, false}}));
+    for (std::size_t i : {3u, 4u}) {
+        EXPECT_EQ(p.samples[i].frames, 5u) << p.samples[i].name;
+        EXPECT_EQ(pool.frames(p.samples[i].id), 5u) << p.samples[i].name;
+    }
 
     // Without a list the load is the same.
     Project q;
     for (Case const& c : cases)
         add(q, c.name, c.file);
     AudioPool same;
-    EXPECT_EQ(loadProjectAudio(q, d.string(), same, nullptr, nullptr, 0), 1u);
+    EXPECT_EQ(loadProjectAudio(q, d.string(), same, nullptr, nullptr, 0), 3u);
 }
 
 TEST_F(XpjLoad, TheLogNamesTheMissingFilesUpToTen) {
     auto named = [](int n) {
         std::vector<MissingFile> list;
         for (int i = 1; i <= n; ++i)
-            list.push_back({"s" + std::to_string(i) + ".wav", i == 2});
+            list.push_back({"s" + std::to_string(i) + ".wav", i == 2, i == 3});
         return list;
     };
     struct Case {
@@ -255,10 +271,10 @@ TEST_F(XpjLoad, TheLogNamesTheMissingFilesUpToTen) {
         {0, ""},
         {1, "[orvelin] project: 1 sample file not found in /p/Beat.xpj: s1.wav\n"},
         {2, "[orvelin] project: 2 sample files not found in /p/Beat.xpj: s1.wav, s2.wav (unreadable)\n"},
-        {10, "[orvelin] project: 10 sample files not found in /p/Beat.xpj: s1.wav, s2.wav (unreadable), s3.wav, "
-             "s4.wav, s5.wav, s6.wav, s7.wav, s8.wav, s9.wav, s10.wav\n"},
-        {13, "[orvelin] project: 13 sample files not found in /p/Beat.xpj: s1.wav, s2.wav (unreadable), s3.wav, "
-             "s4.wav, s5.wav, s6.wav, s7.wav, s8.wav, s9.wav, s10.wav and 3 more\n"},
+        {10, "[orvelin] project: 10 sample files not found in /p/Beat.xpj: s1.wav, s2.wav (unreadable), s3.wav "
+             "(cut short), s4.wav, s5.wav, s6.wav, s7.wav, s8.wav, s9.wav, s10.wav\n"},
+        {13, "[orvelin] project: 13 sample files not found in /p/Beat.xpj: s1.wav, s2.wav (unreadable), s3.wav "
+             "(cut short), s4.wav, s5.wav, s6.wav, s7.wav, s8.wav, s9.wav, s10.wav and 3 more\n"},
     };
     for (Case const& c : cases) {
         testing::internal::CaptureStderr();
