@@ -119,6 +119,24 @@ protected:
                               }));
     }
 
+    // Knob 3 to and fro, one move a call: the swing changes at each.
+    void sweepKnob() {
+        int const at = sweepAt_++ % 40;
+        app->onKnob(2, at < 20 ? 1 : -1, at < 20 ? 2 + 5 * at : 102 - 5 * (at - 20));
+    }
+    // The knob swept, 100 ms a move, across the due time in place: it holds
+    // that due time back, and 2 s past it still nothing runs.
+    void holdTheDueTimeBack() {
+        std::uint32_t const firstDue = app->prefs.autoSaveDueMs;
+        clock.advanceMillis(firstDue - app->millis() - 3500);
+        while (static_cast<std::int32_t>(app->millis() - firstDue) < 2000) {
+            clock.advanceMillis(100);
+            sweepKnob();
+            app->files.autoSaveTick();
+            ASSERT_FALSE(app->files.autoSaveRunning()) << "the gesture did not hold it back";
+        }
+    }
+
     // The notice's title or text while it shows, else empty.
     std::string shown(bool title) const {
         std::optional<Notice> const& n = app->notice();
@@ -132,6 +150,7 @@ protected:
     std::atomic<bool> hold{false};
     bool throwIt = false;
     bool partialFail = false;
+    int sweepAt_ = 0;
 };
 
 TEST_F(AppAutoSave, OnlySamplesThatChangedOrWentMissingAreWrittenAgain) {
@@ -678,11 +697,7 @@ TEST_F(AppAutoSave, SteadyInputHoldsTheAutoSaveBackNoLongerThanTheLongestWait) {
 // place), the gesture at the next due time gets the whole wait again, never a
 // wait that ran out at the old one.
 TEST_F(AppAutoSave, AGesturesHoldBelongsToTheDueTimeItHeldBack) {
-    int sweepAt = 0;
-    auto sweep = [&] {  // knob 3 to and fro, 100 ms a move: the swing changes at each
-        int const at = sweepAt++ % 40;
-        app->onKnob(2, at < 20 ? 1 : -1, at < 20 ? 2 + 5 * at : 102 - 5 * (at - 20));
-    };
+    auto sweep = [&] { sweepKnob(); };
     auto dueCame = [&] { return static_cast<std::int32_t>(app->millis() - app->prefs.autoSaveDueMs) >= 0; };
     struct Case {
         char const* name;
@@ -719,14 +734,7 @@ TEST_F(AppAutoSave, AGesturesHoldBelongsToTheDueTimeItHeldBack) {
         // The first due time meets the turning knob and is held back. An odd
         // number of moves from the step's start to a due time: the sweep is
         // never back where the step began when the due time first compares.
-        std::uint32_t const firstDue = app->prefs.autoSaveDueMs;
-        clock.advanceMillis(firstDue - app->millis() - 3500);
-        while (static_cast<std::int32_t>(app->millis() - firstDue) < 2000) {
-            clock.advanceMillis(100);
-            sweep();
-            app->files.autoSaveTick();
-            ASSERT_FALSE(app->files.autoSaveRunning()) << "the gesture did not hold it back";
-        }
+        ASSERT_NO_FATAL_FAILURE(holdTheDueTimeBack());
         c.move(file);
         std::optional<std::uint32_t> from, started;
         for (int i = 0; i < 3000 && !started; ++i) {  // five minutes at most
@@ -753,24 +761,13 @@ TEST_F(AppAutoSave, AGesturesHoldBelongsToTheDueTimeItHeldBack) {
 // gesture held the old one back and no frame has run since: that hold is
 // spent, and the gesture at the new due time gets its whole wait.
 TEST_F(AppAutoSave, TheDueTimeAsksForAFrameOnlyWhenTheTickStartsTheAutoSave) {
-    int sweepAt = 0;
-    auto sweep = [&] {  // knob 3 to and fro, 100 ms a move: the swing changes at each
-        int const at = sweepAt++ % 40;
-        app->onKnob(2, at < 20 ? 1 : -1, at < 20 ? 2 + 5 * at : 102 - 5 * (at - 20));
-    };
+    auto sweep = [&] { sweepKnob(); };
     std::string const file = (dir / "Held" / "Beat.xpj").string();
     app->goTo(ScreenId::main);
     saveProjectTo(app->host(), app->host(), app->files, file, nullptr);
     ASSERT_TRUE(finishJobs());
     edit([](Project& p) { p.bpm = 101; });
-    std::uint32_t const firstDue = app->prefs.autoSaveDueMs;
-    clock.advanceMillis(firstDue - app->millis() - 3500);
-    while (static_cast<std::int32_t>(app->millis() - firstDue) < 2000) {
-        clock.advanceMillis(100);
-        sweep();
-        app->files.autoSaveTick();
-        ASSERT_FALSE(app->files.autoSaveRunning()) << "the gesture did not hold it back";
-    }
+    ASSERT_NO_FATAL_FAILURE(holdTheDueTimeBack());
     // The due time moves on; the knob turns on into it with no frame between.
     app->settings.setAutoSave(true, 1);
     std::uint32_t const due = app->prefs.autoSaveDueMs;

@@ -9,6 +9,7 @@
 
 #include "files/SafeWrite.h"
 #include "files/StorageRoots.h"
+#include "files/xpj/SaveLeftovers.h"
 #include "screens/DiskJob.h"
 #include "screens/RenameScreen.h"
 #include "settings/Storage.h"
@@ -218,6 +219,10 @@ void finishRename(ProjectHost& host, NavHost& navHost, SampleSelectNav& nav, Ren
     bool const open = r.project && !openPath.empty() && sameFile(openPath, oldPath);
 
     fs::path const target = r.folder / (name + r.ext);
+    // A save of it cut off by the card is settled first: its temporary and
+    // its record keep the project's old name.
+    if (r.project)
+        saveLeftovers().sweep();
     std::error_code ec;
     if (storage::cardMissingFor(oldPath))
         ec = std::make_error_code(std::errc::no_such_device);
@@ -314,6 +319,8 @@ std::string deleteQuestion(SampleEntry const& entry, bool hasExtras) {
 }
 
 void removeWithExtras(NavHost& host, SampleEntry const& entry, std::vector<std::string> const& extras) {
+    // What a cut-off save left beside the project (its temporary) goes with it.
+    saveLeftovers().sweep();
     FileCalls& calls = fileCalls();
     std::error_code ec;
     calls.removeAll(entry.path, ec);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 
 #include "../FakeScreenHost.h"
 #include "TempRoots.h"
+#include "files/xpj/SaveLeftovers.h"
 #include "screens/RenameScreen.h"
 #include "settings/Storage.h"
 #include "ui/NameField.h"
@@ -496,6 +498,53 @@ TEST_F(FileOpsTest, AProjectWhoseFileStaysKeepsItsData) {
     EXPECT_EQ(messages(), (std::vector<std::string>{"DELETE / Delete failed: device or resource busy."}));
     for (char const* kept : {"Live.xpj", "Live_[ProjectData]/kick.wav", "[Previews]/Live.xpj.wav", "Live_[AutoSave]/Live.xpj"})
         EXPECT_TRUE(there(in() / kept)) << kept;
+}
+
+// A save of the project cut off by the card, its commit begun, and the card
+// back just now: the record has not swept it yet. A rename or a delete of
+// the project settles it first, so the renamed project is the old save whole
+// and a deleted one leaves nothing of it.
+TEST_F(FileOpsTest, ARenameOrDeleteOfAProjectSettlesItsCutOffSaveFirst) {
+    fs::path const dir = roots.external() / "Projects";
+    std::string const record = (roots.internal() / "record.json").string();
+    for (bool rename : {true, false}) {
+        SCOPED_TRACE(rename ? "rename" : "delete");
+        fs::remove_all(dir);
+        write(dir / "Live.xpj", "old project");
+        write(dir / "Live.xpj.tmp", "new project");
+        write(dir / "Live_[ProjectData]" / "kick.wav", "new kick");
+        write(dir / "Live_[ProjectData]" / "kick.wav.orvl-old", "old kick");
+        saveLeftovers().open(record);
+        SaveLeftovers::Save cut;
+        cut.folder = (dir / "Live_[ProjectData]").string();
+        cut.projectFile = "Live.xpj";
+        cut.moves = {{"kick.wav", "kick.wav.orvl-old"}};
+        saveLeftovers().add(cut);
+        ASSERT_TRUE(saveLeftovers().pending());
+
+        SampleSelectNav n = nav(BrowseKind::projects);
+        n.openFolderOn(dir.string(), true);
+        select(n, "Live");
+        if (rename) {
+            browse_detail::rename(host, host, host, n, true, before);
+            confirm("Gig");
+        } else {
+            browse_detail::confirmDelete(host, n, true, before);
+            host.overlayDoIt();
+        }
+        EXPECT_FALSE(saveLeftovers().pending());
+        std::vector<std::string> left;
+        for (auto const& e : fs::recursive_directory_iterator(dir))
+            left.push_back(fs::relative(e.path(), dir).string());
+        std::sort(left.begin(), left.end());
+        if (rename) {
+            EXPECT_EQ(left, (std::vector<std::string>{"Gig.xpj", "Gig_[ProjectData]", "Gig_[ProjectData]/kick.wav"}));
+            EXPECT_EQ(read(dir / "Gig_[ProjectData]" / "kick.wav"), "old kick");
+        } else {
+            EXPECT_TRUE(left.empty()) << left.front();
+        }
+        saveLeftovers().close(record);
+    }
 }
 
 TEST_F(FileOpsTest, FolderOpsKeys) {
