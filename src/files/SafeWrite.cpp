@@ -56,7 +56,14 @@ std::FILE* openTempFor(std::string const& temp, std::string const& target) {
         errno = ENODEV;
         return nullptr;
     }
+    if (tempOpenedHook())
+        tempOpenedHook()(temp);
     return std::fopen(temp.c_str(), "wb");
+}
+
+std::function<void(std::string const& temp)>& tempOpenedHook() {
+    thread_local std::function<void(std::string const&)> hook;
+    return hook;
 }
 
 std::string writeFailureFor(std::string const& path, std::string const& otherwise) {

@@ -24,6 +24,8 @@ bool writeFileSafely(std::string const& path, void const* data, unsigned long si
 // errno ENODEV, and nothing made, when the target lies on a card that is away
 // (the file would land under the bare mount point).
 std::FILE* openTempFor(std::string const& temp, std::string const& target);
+// When set, told of every temporary openTempFor opens on this thread (tests).
+std::function<void(std::string const& temp)>& tempOpenedHook();
 
 // Why a write to `path` failed, in the words a screen shows: "no SD card"
 // while the path lies on a card that is away, else `otherwise`.

@@ -1,7 +1,13 @@
 #include "files/StorageRoots.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -145,11 +151,15 @@ std::string decodeMountEscapes(std::string const& field) {
     return out;
 }
 
-std::string mediaMountIn(std::string const& mountsFile) {
+namespace {
+
+// Calls `each` with the device and the decoded mount point of every record
+// of a mounts table, in order, until it returns false.
+template <class Each>
+void eachMount(std::string const& mountsFile, Each each) {
     std::FILE* f = std::fopen(mountsFile.c_str(), "r");
     if (!f)
-        return {};
-    std::string found;
+        return;
     std::string line;
     for (int c;;) {
         c = std::fgetc(f);
@@ -159,19 +169,78 @@ std::string mediaMountIn(std::string const& mountsFile) {
         }
         // Device and mount point, the first two fields of the record.
         char device[512], mount[512];
-        if (std::sscanf(line.c_str(), "%511s %511s", device, mount) == 2) {
-            std::string const point = decodeMountEscapes(mount);
-            if (point.compare(0, 7, "/media/") == 0) {
-                found = point;
-                break;
-            }
-        }
+        if (std::sscanf(line.c_str(), "%511s %511s", device, mount) == 2 &&
+            !each(decodeMountEscapes(device), decodeMountEscapes(mount)))
+            break;
         line.clear();
         if (c == EOF)
             break;
     }
     std::fclose(f);
+}
+
+std::uint32_t le32(unsigned char const* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::string serialText(char const* kind, std::uint32_t serial) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%s:%04X-%04X", kind, static_cast<unsigned>(serial >> 16),
+                  static_cast<unsigned>(serial & 0xFFFF));
+    return text;
+}
+
+}  // namespace
+
+std::string mediaMountIn(std::string const& mountsFile) {
+    std::string found;
+    eachMount(mountsFile, [&](std::string const&, std::string const& point) {
+        if (point.compare(0, 7, "/media/") != 0)
+            return true;
+        found = point;
+        return false;
+    });
     return found;
+}
+
+std::string mountDeviceIn(std::string const& mountsFile, std::string const& point) {
+    std::string found;
+    eachMount(mountsFile, [&](std::string const& device, std::string const& mount) {
+        if (mount == point)
+            found = device;  // a later mount over it hides the earlier one
+        return true;
+    });
+    return found;
+}
+
+std::string volumeSerialOf(std::string const& device) {
+    int const fd = ::open(device.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    unsigned char b[2048] = {};
+    ssize_t const n = ::pread(fd, b, sizeof b, 0);
+    ::close(fd);
+    if (n < 512)
+        return {};
+    if (std::memcmp(b + 3, "EXFAT   ", 8) == 0)
+        return serialText("exfat", le32(b + 100));
+    if (b[510] == 0x55 && b[511] == 0xAA) {
+        if (b[66] == 0x29 && std::memcmp(b + 82, "FAT32   ", 8) == 0)
+            return serialText("fat", le32(b + 67));
+        if (b[38] == 0x29 && std::memcmp(b + 54, "FAT", 3) == 0)
+            return serialText("fat", le32(b + 39));
+    }
+    if (n >= 1024 + 120 && b[1024 + 56] == 0x53 && b[1024 + 57] == 0xEF) {
+        std::string text = "ext:";
+        static char const hex[] = "0123456789abcdef";
+        for (int i = 0; i < 16; ++i) {
+            text += hex[b[1024 + 104 + i] >> 4];
+            text += hex[b[1024 + 104 + i] & 15];
+        }
+        return text;
+    }
+    return {};
 }
 
 std::string externalRoot() {
@@ -198,6 +267,38 @@ bool cardMissingFor(std::string const& path) {
         return true;
     std::error_code ec;
     return !fs::is_directory(root, ec);
+}
+
+std::string cardIdentity(std::string const& path) {
+    std::string const root = externalRoot();
+    if (root == kNoCardRoot || cardMissingFor(path))
+        return {};
+    std::string const target = resolvedRoot(root);
+    std::string const file = normalForm(path, nullptr);
+    if (target.empty() || (!isUnder(file, root) && !isUnder(file, target)))
+        return {};
+    std::string const device = mountDeviceIn("/proc/mounts", target);
+    if (!device.empty())
+        return volumeSerialOf(device);  // any card in the slot has the same device and root
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    return "folder:" + std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+           std::to_string(static_cast<unsigned long long>(st.st_ino));
+}
+
+std::string oneSpelling(std::string const& path) {
+    std::string const p = normalForm(path, nullptr);
+    std::string const root = externalRoot();
+    std::string const target = resolvedRoot(root);
+    if (!target.empty() && target != root && isUnder(p, root))
+        return target + p.substr(root.size());
+    std::string const internal = internalRoot();
+    std::error_code ec;
+    std::string const led = fs::canonical(internal, ec).string();
+    if (!ec && led != internal && isUnder(p, internal))
+        return led + p.substr(internal.size());
+    return p;
 }
 
 bool inStorageRoots(std::string const& path) {

@@ -46,6 +46,23 @@ bool inStorageRoots(std::string const& path);
 // is there afterwards.
 bool makeFolders(std::string const& folder, std::error_code& ec);
 
+// The card that holds `path`, as a text that stays the same for as long as
+// that card does: its volume's serial for a mounted card, or the card folder's
+// own identity for a card that is a plain folder (a desktop's stand-in).
+// Empty when the path is not on the card, no card is there or it cannot tell.
+std::string cardIdentity(std::string const& path);
+// The serial of the file system on `device` (FAT, exFAT, ext2 to ext4) as
+// "fat:XXXX-XXXX", "exfat:XXXX-XXXX" or "ext:<uuid>"; empty when it cannot
+// be read or is of another kind.
+std::string volumeSerialOf(std::string const& device);
+// The device of the last mount at `point` in a mounts table, decoded; empty when none.
+std::string mountDeviceIn(std::string const& mountsFile, std::string const& point);
+
+// `path` normal, with the card root (or the internal root) spelled as where
+// it leads, or last led: one folder named through the root's link and
+// through where it led has one spelling.
+std::string oneSpelling(std::string const& path);
+
 // The card root when no card is mounted.
 inline constexpr char const* kNoCardRoot = "/media";
 // The words of a refused write onto a missing card, for error texts.

@@ -52,7 +52,8 @@ ProjectExportFn exporterOr(ProjectExportFn const& seam) {
     };
 }
 
-bool keepAutoSaveAside(std::string const& projectFile, std::string& keptFolder, std::string& error) {
+bool keepAutoSaveAside(std::string const& projectFile, std::string& keptFolder, std::string& error,
+                       XpjFileOps& files) {
     keptFolder.clear();
     if (storage::cardMissingFor(projectFile)) {
         error = storage::kNoCardError;
@@ -101,9 +102,12 @@ bool keepAutoSaveAside(std::string const& projectFile, std::string& keptFolder, 
             error = ec.message();
             return false;
         }
-        fs::rename(folder, target, ec);
-        if (ec) {
-            error = ec.message();
+        errno = 0;
+        if (!files.rename(folder, target)) {
+            int const cause = errno;
+            error = storage::cardMissingFor(folder) ? std::string(storage::kNoCardError)
+                    : cause != 0                    ? std::string(std::strerror(cause))
+                                                    : "it could not be moved";
             return false;
         }
         keptFolder = target;
@@ -137,17 +141,18 @@ void AutoSaver::start(Project const& project, AudioPool const& pool, std::string
     std::string const target = autoSaveFile(projectFile);
     SavedMap known = saved;
     error_.clear();
+    XpjFileOps* const ops = files ? files : &plainFileOps();
 
     thread_ = std::thread([this, copy, poolCopy, audio = std::move(audio), target, known = std::move(known),
-                           exportFn] {
+                           exportFn, ops] {
         prio::background();
         std::string error;
         // The project's folder is made again as a save would (a computer may
         // have renamed it), but never under a missing card's bare mount point.
         fs::path const folder = fs::path(target).parent_path();
         std::error_code ec;
-        if (!storage::makeFolders(folder.string(), ec))
-            error = ec == std::errc::no_such_device
+        if (!ops->makeFolders(folder.string(), ec))
+            error = ec == std::errc::no_such_device || storage::cardMissingFor(folder.string())
                         ? std::string(storage::kNoCardError)
                         : "cannot make the folder " + folder.filename().string() + (ec ? ": " + ec.message() : "");
         auto filter = [&](Sample const& s, std::string const& wav) {
@@ -197,8 +202,9 @@ AutoSaver::End AutoSaver::poll(std::uint64_t savedEditCount, std::string const& 
 }
 
 void AutoSaver::discard(std::string const& projectFile) {
-    std::error_code ec;
-    fs::remove_all(autoSaveFolder(projectFile), ec);
+    XpjFileOps& ops = files ? *files : plainFileOps();
+    if (ops.remove(autoSaveFile(projectFile)) != XpjFileOps::Removal::failed)
+        ops.removeAll(autoSaveFolder(projectFile));
     saved.clear();
 }
 

@@ -31,7 +31,8 @@ ProjectExportFn exporterOr(ProjectExportFn const& seam);
 // written; `keptFolder` is where it went. Empty, and a success, only when the
 // project's folder is there without one. False, with the reason, when it
 // stays where it is or the folder cannot be looked at (the card away).
-bool keepAutoSaveAside(std::string const& projectFile, std::string& keptFolder, std::string& error);
+bool keepAutoSaveAside(std::string const& projectFile, std::string& keptFolder, std::string& error,
+                       XpjFileOps& files = plainFileOps());
 
 class AutoSaver {
 public:
@@ -59,6 +60,7 @@ public:
     AutoSaver& operator=(AutoSaver const&) = delete;
 
     ProjectExportFn exporter;  // empty: exportXpj
+    XpjFileOps* files = nullptr;  // the folder it makes and the discard's removals; null: the plain ones
     SavedMap saved;            // the files of the last successful auto-save
 
     // One export with `exporter` (or exportXpj).
@@ -83,7 +85,8 @@ public:
     // Why the last run failed (the caller tells and logs it), once poll() has
     // reported its end; empty after a run that wrote.
     std::string const& lastError() const { return error_; }
-    // The project was saved at `projectFile`: its auto-saved copy is gone.
+    // The project was saved at `projectFile`: its auto-saved copy is gone,
+    // its project file first, so that a removal cut off leaves none to offer.
     void discard(std::string const& projectFile);
     void join();
 

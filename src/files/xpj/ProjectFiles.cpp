@@ -9,7 +9,10 @@
 #include "files/FileNames.h"
 #include "files/ProjectPaths.h"
 #include "files/SafeWrite.h"
+#include "files/StorageRoots.h"
 #include "files/legacy/LegacyProject.h"
+#include "files/xpj/SaveLeftovers.h"
+#include "files/xpj/XpjExport.h"
 #include "files/xpj/XpjImport.h"
 #include "files/xpj/XpjLoad.h"
 #include "platform/Log.h"
@@ -160,24 +163,49 @@ std::function<void(Sample&)> movedSource(std::string const& from, std::string co
 
 bool saveProjectFile(ProjectExportFn const& exporter, Project const& project, AudioPool const& pool,
                      std::string const& path, std::string const& previous, std::string& error,
-                     std::atomic<float>& progress, XpjWritten* renames) {
+                     std::atomic<float>& progress, XpjWritten* renames, XpjExportSeams const& seams) {
     if (storage::cardMissingFor(path)) {
-        error = "no SD card";
+        error = storage::kNoCardError;
         return false;
     }
+    XpjFileOps& files = seams.files ? *seams.files : plainFileOps();
     std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    bool const ok = exporterOr(exporter)(project, pool, path, &error, &progress, XpjSampleSkip{}, renames);
-    if (!ok || previous.empty())
-        return ok;
-    if (previous != path) {
-        std::string const preview = storage::findProjectPreview(previous);
-        if (!preview.empty()) {
-            std::string const target = projectPreviewPath(path);
-            fs::create_directories(fs::path(target).parent_path(), ec);
-            fs::copy_file(preview, target, fs::copy_options::overwrite_existing, ec);
-        }
+    if (!files.makeFolders(fs::path(path).parent_path().string(), ec)) {
+        error = storage::cardMissingFor(path) || ec == std::errc::no_such_device ? storage::kNoCardError
+                                                                                 : "Cannot create project folder";
+        return false;
     }
+    bool const ok = exporterOr(exporter)(project, pool, path, &error, &progress, XpjSampleSkip{}, renames);
+    if (!ok || previous.empty() || previous == path)
+        return ok;
+    std::string const preview = storage::findProjectPreview(previous);
+    if (preview.empty())
+        return true;
+    std::string const target = projectPreviewPath(path);
+    std::string const temp = tempPathFor(target, ".part");
+    std::string const card = storage::cardIdentity(target);
+    bool const copied = files.makeFolders(fs::path(target).parent_path().string(), ec) &&
+                        files.copy(preview, temp) && files.rename(temp, target);
+    if (!copied && !storage::cardMissingFor(target))
+        files.remove(temp);
+    if (storage::cardMissingFor(target)) {
+        // The card went as the preview was copied, or right after: what is
+        // on it is not known to be stored, and the preview's temporary may
+        // be there, out of reach.
+        if (!copied) {
+            SaveLeftovers::Save left;
+            left.folder = storage::normalPath(xpjDataFolder(path));
+            left.projectFile = fs::path(path).filename().string();
+            left.preview = true;
+            left.card = card;
+            (seams.leftovers ? *seams.leftovers : saveLeftovers()).add(std::move(left));
+        }
+        error = storage::kNoCardError;
+        return false;
+    }
+    // The project is saved; its preview can be rendered again.
+    if (!copied)
+        logLine("save: the preview of %s was not copied to %s", previous.c_str(), target.c_str());
     return true;
 }
 

@@ -41,11 +41,14 @@ ProjectRead readFactoryProject(ProjectExportFn const& exporter);
 void logProject(Project const& project, AudioPool const& pool);
 
 // Writes the project at `path`. When it had a file before (`previous`) in
-// another place, that file's preview is copied beside the new one. A path on
-// the card while no card is there fails ("no SD card").
+// another place, that file's preview is copied beside the new one (through a
+// temporary: a copy cut short never stands under the preview's name). A path
+// on the card while no card is there fails ("no SD card"), and so does a save
+// whose card went as the preview was copied. `seams`: the file operations
+// and the record of leftovers (null: the program's), for tests.
 bool saveProjectFile(ProjectExportFn const& exporter, Project const& project, AudioPool const& pool,
                      std::string const& path, std::string const& previous, std::string& error,
-                     std::atomic<float>& progress, XpjWritten* renames);
+                     std::atomic<float>& progress, XpjWritten* renames, XpjExportSeams const& seams = {});
 
 // The sample edits that follow files to their new place: the samples a save
 // wrote under new paths (by id), and a file or folder moved from `from` to

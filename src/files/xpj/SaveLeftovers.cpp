@@ -11,8 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "files/FileNames.h"
+#include "files/ProjectPaths.h"
 #include "files/SafeWrite.h"
 #include "files/StorageRoots.h"
+#include "files/xpj/CutSave.h"
 #include "files/xpj/XpjExport.h"
 #include "files/xpj/XpjFiles.h"
 #include "platform/Log.h"
@@ -27,9 +29,12 @@ namespace {
 constexpr char kDataSuffix[] = "_[ProjectData]";
 constexpr std::size_t kDataSuffixSize = sizeof kDataSuffix - 1;
 constexpr char kRecordKind[] = "orvelin save leftovers";
-constexpr int kRecordVersion = 2;
+constexpr int kRecordVersion = 3;
 // The first form: no asides, moves or times, names as they are.
 constexpr int kFirstVersion = 1;
+// The second: names escaped, moves and times, whether the project file moved
+// (no longer read: the card tells), no card or preview.
+constexpr int kSecondVersion = 2;
 // The temporaries a sample's writers make beside the file they write.
 constexpr char const* kWriterSuffixes[] = {".part", ".tmp"};
 
@@ -65,11 +70,6 @@ std::string projectTempOf(SaveLeftovers::Save const& s) {
     return tempPathFor((fs::path(s.folder).parent_path() / s.projectFile).string(), ".tmp");
 }
 
-bool regularAt(fs::path const& path) {
-    std::error_code ec;
-    return fs::symlink_status(path, ec).type() == fs::file_type::regular && !ec;
-}
-
 // True when no file of ours is at `path` any more: removed, never there, or
 // something else than a plain file (not ours to touch).
 bool removedFile(fs::path const& path) {
@@ -85,30 +85,23 @@ bool removedFile(fs::path const& path) {
     return !ec;
 }
 
-// A staged file and the temporaries its writer may have left beside it.
-bool removedStaged(fs::path const& folder, std::string const& name) {
-    bool gone = removedFile(folder / name);
-    for (char const* suffix : kWriterSuffixes)
-        gone = removedFile(tempPathFor((folder / name).string(), suffix)) && gone;
-    return gone;
+// A staged or aside name of the save, or one of its writers' temporaries.
+bool recordedName(SaveLeftovers::Save const& s, std::string const& n) {
+    auto const in = [&](std::vector<std::string> const& list) {
+        for (std::string const& name : list) {
+            if (n == name)
+                return true;
+            for (char const* suffix : kWriterSuffixes)
+                if (n == name + suffix)
+                    return true;
+        }
+        return false;
+    };
+    return in(s.staged) || in(s.asides);
 }
 
-// One move of the commit undone, as the save would have undone it had the
-// card stayed: the backup over its target, a target that had none removed.
-bool putBack(fs::path const& folder, SaveLeftovers::Move const& m) {
-    if (m.backup.empty())
-        return removedFile(folder / m.target);
-    if (!regularAt(folder / m.backup))
-        return true;  // never made, or already back
-    std::error_code ec;
-    fs::rename(folder / m.backup, folder / m.target, ec);
-    return !ec;
-}
-
-// The commit's project file moved into place: the backup is of a save that
-// is no more.
-bool backupRemoved(fs::path const& folder, SaveLeftovers::Move const& m) {
-    return m.backup.empty() || removedFile(folder / m.backup);
+std::string previewTempOf(SaveLeftovers::Save const& s) {
+    return tempPathFor(projectPreviewPath((fs::path(s.folder).parent_path() / s.projectFile).string()), ".part");
 }
 
 std::string readWhole(std::string const& file, bool& found) {
@@ -202,7 +195,7 @@ bool boolIn(Json const& entry, char const* key, bool& out) {
 // One entry of the record, or false with why.
 bool parseSave(Json const& entry, int version, SaveLeftovers::Save& s, std::string& why) {
     bool const escaped = version != kFirstVersion;
-    std::size_t const members = version == kFirstVersion ? 4 : 8;
+    std::size_t const members = version == kFirstVersion ? 4 : version == kSecondVersion ? 8 : 9;
     if (!entry.is_object() || entry.size() != members || !nameIn(entry, "folder", escaped, s.folder) ||
         !nameIn(entry, "project", escaped, s.projectFile) || !boolIn(entry, "madeFolder", s.madeFolder)) {
         why = "a save of another form";
@@ -216,8 +209,12 @@ bool parseSave(Json const& entry, int version, SaveLeftovers::Save& s, std::stri
         return true;
     auto const moves = entry.find("moves");
     auto const since = entry.find("since");
-    if (!boolIn(entry, "projectMoved", s.projectMoved) || moves == entry.end() || !moves->is_array() ||
-        since == entry.end() || !since->is_number_integer()) {
+    bool projectMoved = false;
+    bool const ownMembers = version == kSecondVersion
+                                ? boolIn(entry, "projectMoved", projectMoved)
+                                : boolIn(entry, "preview", s.preview) && nameIn(entry, "card", true, s.card);
+    if (!ownMembers || moves == entry.end() || !moves->is_array() || since == entry.end() ||
+        !since->is_number_integer()) {
         why = "a save of another form";
         return false;
     }
@@ -248,7 +245,7 @@ bool parseRecord(std::string const& text, std::vector<SaveLeftovers::Save>& out,
     auto const version = doc.find("version");
     auto const saves = doc.find("saves");
     if (kind == doc.end() || *kind != kRecordKind || version == doc.end() || !version->is_number_integer() ||
-        (*version != kRecordVersion && *version != kFirstVersion) || saves == doc.end() || !saves->is_array() ||
+        *version < kFirstVersion || *version > kRecordVersion || saves == doc.end() || !saves->is_array() ||
         doc.size() != 3) {
         why = "not a record of this program";
         return false;
@@ -290,7 +287,8 @@ std::string recordText(std::vector<SaveLeftovers::Save> const& saves) {
                         {"staged", names(s.staged)},
                         {"asides", names(s.asides)},
                         {"moves", std::move(moves)},
-                        {"projectMoved", s.projectMoved},
+                        {"preview", s.preview},
+                        {"card", encoded(s.card)},
                         {"since", s.since}});
     }
     Json const doc = {{"record", kRecordKind}, {"version", kRecordVersion}, {"saves", std::move(list)}};
@@ -326,7 +324,7 @@ bool leftoversOfASave(SaveLeftovers::Save const& s, std::string* why) {
         if (!singleName(s.projectFile) || foldFileName(project.extension().string()) != ".xpj" ||
             fs::path(xpjDataFolder((folder.parent_path() / project).string())).filename() != name)
             return no("a project file that is not the folder's");
-    } else if (!s.moves.empty() || s.projectMoved) {
+    } else if (!s.moves.empty() || s.preview) {
         return no("a commit without its project file");
     }
     if (s.staged.empty() && s.asides.empty() && s.moves.empty() && s.projectFile.empty() && !s.madeFolder)
@@ -377,25 +375,27 @@ void SaveLeftovers::add(Save save) {
     }
     save.since = now();
     std::string const folder = save.folder;
+    std::string const spelling = storage::oneSpelling(save.folder);
     std::lock_guard lock(mutex_);
     bool merged = false;
     for (Save& s : saves_) {
-        if (s.folder != save.folder)
+        // Another card's folder of that name is another entry.
+        if (s.card != save.card || storage::oneSpelling(s.folder) != spelling)
             continue;
-        for (std::string& n : save.staged)
-            if (std::find(s.staged.begin(), s.staged.end(), n) == s.staged.end())
-                s.staged.push_back(std::move(n));
-        for (std::string& n : save.asides)
-            if (std::find(s.asides.begin(), s.asides.end(), n) == s.asides.end())
-                s.asides.push_back(std::move(n));
+        auto const join = [](std::vector<std::string>& into, std::vector<std::string>& from) {
+            for (std::string& n : from)
+                if (std::find(into.begin(), into.end(), n) == into.end())
+                    into.push_back(std::move(n));
+        };
+        join(s.staged, save.staged);
+        join(s.asides, save.asides);
+        // Where to look, for both saves: what either left is settled by the card.
+        for (Move& m : save.moves)
+            if (std::none_of(s.moves.begin(), s.moves.end(), [&](Move const& o) { return o.target == m.target; }))
+                s.moves.push_back(std::move(m));
         if (!save.projectFile.empty())
             s.projectFile = save.projectFile;
-        // The later save cleared the folder's old backups as it began: only
-        // its own commit is left to put back.
-        if (!save.moves.empty() || save.projectMoved) {
-            s.moves = std::move(save.moves);
-            s.projectMoved = save.projectMoved;
-        }
+        s.preview = s.preview || save.preview;
         s.madeFolder = s.madeFolder || save.madeFolder;
         s.since = save.since;
         merged = true;
@@ -457,47 +457,62 @@ void SaveLeftovers::sweepHeld() {
 }
 
 SaveLeftovers::Swept SaveLeftovers::sweepSave(Save& s) const {
-    if (busy_.count(s.folder) || storage::cardMissingFor(s.folder))
+    if (busy_.count(storage::oneSpelling(s.folder)) || storage::cardMissingFor(s.folder))
+        return Swept::kept;
+    // Only its own card: another in the slot may hold a project of that name,
+    // and a card that cannot tell itself says nothing of which it is.
+    bool const ownCard = !s.card.empty() && storage::cardIdentity(s.folder) == s.card;
+    if (!s.card.empty() && !ownCard)
         return Swept::kept;
     fs::path const folder(s.folder);
-    // Only the data folder itself, seen on the card, says its files are gone:
-    // an empty mount point or another card in the slot says nothing.
     std::error_code ec;
-    if (!fs::is_directory(folder, ec))
-        return Swept::kept;
+    if (!fs::is_directory(folder, ec)) {
+        // Its own card without the folder: nothing of the save is in it. A
+        // card that cannot tell itself (an empty mount point, another card)
+        // says nothing.
+        if (!ownCard)
+            return Swept::kept;
+        if (!pathAllowed(folder.parent_path().string(), {}))
+            return Swept::dropped;
+        if (removingIn)
+            removingIn(s.folder);
+        bool gone = s.projectFile.empty() || removedFile(projectTempOf(s));
+        gone = (!s.preview || removedFile(previewTempOf(s))) && gone;
+        if (!gone || storage::cardMissingFor(s.folder) || storage::cardIdentity(s.folder) != s.card)
+            return Swept::kept;
+        return Swept::done;
+    }
     if (!pathAllowed(s.folder, {}))
         return Swept::dropped;
     Save const before = s;
     if (removingIn)
         removingIn(s.folder);
-    if (!s.moves.empty()) {
-        // A project file that never moved, or whose move never reached the
-        // card (its temporary is still there): the old project file stands
-        // and takes its samples back. Each move is settled alone (their
-        // targets differ); one that does not hold is tried again at the next
-        // sweep.
-        bool (*settle)(fs::path const&, Move const&) =
-            !s.projectMoved || regularAt(projectTempOf(s)) ? putBack : backupRemoved;
-        std::erase_if(s.moves, [&](Move const& m) { return settle(folder, m); });
-        if (s.moves.empty())
-            s.projectMoved = false;
-    }
-    // The temporary goes last: while the moves are unsettled it says which
-    // way a project file's move went.
-    if (s.moves.empty()) {
-        std::erase_if(s.staged, [&](std::string const& n) { return removedStaged(folder, n); });
-        std::erase_if(s.asides, [&](std::string const& n) { return removedFile(folder / n); });
-        if (!s.projectFile.empty() && removedFile(projectTempOf(s)))
-            s.projectFile.clear();
-    }
-    // A card that went again while they were removed: what seemed gone may be
-    // on it still.
-    if (storage::cardMissingFor(s.folder)) {
+    CutSaveLook look;
+    for (Move const& m : s.moves)
+        look.targets.push_back(m.target);
+    look.mayRemove = [&s](std::string const& n) { return recordedName(s, n); };
+    look.dropLandedBackups = true;
+    bool settled = settleCutSave(s.folder, look, plainFileOps()) == CutSaveEnd::settled;
+    if (settled && s.preview)
+        settled = removedFile(previewTempOf(s));
+    // A card that went (or was changed) while it settled: what seemed gone may be on it still.
+    if (storage::cardMissingFor(s.folder) || (ownCard && storage::cardIdentity(s.folder) != s.card)) {
         s = before;
         return Swept::kept;
     }
-    if (!s.moves.empty() || !s.staged.empty() || !s.asides.empty() || !s.projectFile.empty())
+    if (!settled) {
+        // What is left to look at, written again as it shrinks.
+        auto const gone = [&folder](std::string const& n) {
+            std::error_code e;
+            return fs::symlink_status(folder / n, e).type() == fs::file_type::not_found;
+        };
+        std::erase_if(s.staged, gone);
+        std::erase_if(s.asides, gone);
+        std::erase_if(s.moves, [&](Move const& m) {
+            return gone(fs::path(tempPathFor((folder / m.target).string(), ".orvl-old")).filename().string());
+        });
         return Swept::kept;
+    }
     if (s.madeFolder && fs::symlink_status(folder, ec).type() == fs::file_type::directory)
         fs::remove(folder, ec);  // only while empty: a file the musician put there keeps it
     return Swept::done;
@@ -519,20 +534,11 @@ void SaveLeftovers::changed() {
         logLine("save leftovers: cannot write %s", file_.c_str());
 }
 
-SaveLeftovers::Claim::Claim(SaveLeftovers& record, std::string folder) : record_(record), folder_(std::move(folder)) {
+SaveLeftovers::Claim::Claim(SaveLeftovers& record, std::string folder)
+    : record_(record), folder_(storage::oneSpelling(folder)) {
     std::lock_guard lock(record_.mutex_);
     record_.sweepHeld();
     record_.busy_.insert(folder_);
-}
-
-void SaveLeftovers::Claim::landed() {
-    std::lock_guard lock(record_.mutex_);
-    auto& saves = record_.saves_;
-    auto const it = std::find_if(saves.begin(), saves.end(), [&](Save const& s) { return s.folder == folder_; });
-    if (it == saves.end())
-        return;
-    saves.erase(it);
-    record_.changed();
 }
 
 SaveLeftovers::Claim::~Claim() {

@@ -2,21 +2,23 @@
 // What a project save that failed as the card went left on it: the staged
 // sample files it could not remove while the card was away (with the
 // temporaries of the one being written), its aside copies, its temporary
-// project file, the data folder it made, and the moves of a commit it had
-// begun. They go once the card is back, at the next sweep: the UI thread's
-// check every few seconds while any are pending, the start of the next save
-// or the load of that project, whichever comes first. A commit cut off before
-// its project file moved into place is put back first, as the save would have
-// undone it: the project file and every sample file then stay all of the old
-// save; one cut off after it loses the old save's backups.
+// project file, its preview's temporary, the data folder it made, and the
+// samples of a commit it had begun. They are settled once the card that held
+// them is back, at the next sweep: the UI thread's check every few seconds
+// while any are pending, the start of the next save or the load of that
+// project, whichever comes first. The record says where to look and on which
+// card; what is put back or removed is decided from what the card shows
+// (settleCutSave), so another card in the slot, or a save that went further
+// than it could report, is never taken for what the record remembers.
 // The record lives in a file on the internal storage too, so a restart after
-// pulling the card does not forget them; an entry goes only once its data
-// folder is seen on the card without its files.
+// pulling the card does not forget them; an entry goes once its own card is
+// seen settled, or when its data folder is seen on a card that cannot tell
+// itself from another.
 //
 // Any thread: a disk job's save, the auto-save, a load and the UI thread's
 // check share one record under one mutex. The removals run under it, so no
 // save starts in a folder while its leftovers are being removed, and no sweep
-// touches a folder a save is writing into.
+// touches a folder a save or a load is at.
 
 #include <atomic>
 #include <cstddef>
@@ -31,8 +33,9 @@ namespace orvl {
 
 class SaveLeftovers {
 public:
-    // One move of a commit: the backup the target was renamed to ("" when
-    // there was no file to keep) before a staged file took the target's name.
+    // One move of a commit begun: the sample it was for and the backup name
+    // it took or would take ("" when none was seen to be needed). Only where
+    // to look: the card says what became of it.
     struct Move {
         std::string target;
         std::string backup;
@@ -45,8 +48,9 @@ public:
         bool madeFolder = false;          // the save made the folder: it goes once nothing is in it
         std::vector<std::string> staged;  // ".orvl-stage-<n>.wav" names in the folder, with their writers' temporaries
         std::vector<std::string> asides;  // ".orvl-aside-<n>.wav" names in the folder
-        std::vector<Move> moves;          // the commit's moves so far, in order (names in the folder)
-        bool projectMoved = false;        // the project file's rename into place held, or may have as the card went
+        std::vector<Move> moves;          // the commit's moves begun (names in the folder)
+        bool preview = false;             // the preview's temporary beside the project may be left
+        std::string card;                 // the card it was on (storage::cardIdentity); empty: one that cannot tell
         std::int64_t since = 0;           // when it was recorded, in seconds of the system clock
 
         bool operator==(Save const&) const = default;
@@ -81,17 +85,12 @@ public:
     // Tests: called as a save's files are about to be removed, under the mutex.
     std::function<void(std::string const& folder)> removingIn;
 
-    // A save writing into `folder` for the object's life: the record is swept
-    // first (the folder's own leftovers with the rest), then no sweep touches
-    // the folder until the save ends.
+    // A save or a load at `folder` for the object's life: the record is swept
+    // first, then no sweep touches the folder (by any spelling) until it ends.
     class Claim {
     public:
         Claim(SaveLeftovers& record, std::string folder);
         ~Claim();
-        // The save landed whole in the folder. It swept the folder's
-        // leftovers as it went and moved its temporary into place: nothing
-        // recorded there is left.
-        void landed();
         Claim(Claim const&) = delete;
         Claim& operator=(Claim const&) = delete;
 
@@ -111,15 +110,15 @@ private:
     mutable std::mutex mutex_;
     std::string file_;
     std::vector<Save> saves_;
-    std::multiset<std::string> busy_;  // folders saves are writing into
+    std::multiset<std::string> busy_;  // folders saves and loads are at, in one spelling
     std::atomic<bool> pending_{false};
 };
 
 // Whether the record's names are those a save leaves and nothing else: the
 // folder an absolute, normal "_[ProjectData]" folder inside the storage
 // roots, the staged and aside names those of a save, the moves a sample's
-// ".wav" and its backup, the project file the folder's own ".xpj". Else
-// false with why.
+// ".wav" and its backup, the project file the folder's own ".xpj" (needed by
+// moves and the preview). Else false with why.
 bool leftoversOfASave(SaveLeftovers::Save const& save, std::string* why);
 
 // The program's record: every save's unless a test gives its own. The App

@@ -12,6 +12,7 @@
 #include "files/StorageRoots.h"
 #include "files/Wav.h"
 #include "files/legacy/Snd.h"
+#include "files/xpj/CutSave.h"
 #include "files/xpj/XpjContainer.h"
 #include "files/xpj/XpjMainComp.h"
 #include "files/xpj/XpjMixer.h"
@@ -161,6 +162,7 @@ void XpjCommit::record(SaveLeftovers::Save save) {
         return;
     save.folder = storage::normalPath(folder_);
     save.madeFolder = madeFolder_;
+    save.card = card_;
     record_->add(std::move(save));
 }
 
@@ -170,7 +172,6 @@ bool XpjCommit::endLandedAway(std::string* error) {
     SaveLeftovers::Save save;
     save.projectFile = fs::path(xpjPath_).filename().string();
     save.moves = moves_;
-    save.projectMoved = true;
     save.asides = std::move(asidesUnsure_);
     asidesUnsure_.clear();
     record(std::move(save));
@@ -180,6 +181,31 @@ bool XpjCommit::endLandedAway(std::string* error) {
 }
 
 bool XpjCommit::abandonExport(std::string const& message, std::string* error) {
+    SaveLeftovers::Save save;
+    fs::path const project(xpjPath_);
+    bool const xpj = foldFileName(project.extension().string()) == ".xpj";
+    if (cutOff_) {
+        // The commit stopped at a card it could not see: nothing more is
+        // tried. All it began is recorded, for the card to settle once back.
+        for (auto const& st : staging_)
+            save.staged.push_back(fs::path(st.first).filename().string());
+        for (auto const& a : asides_)
+            save.asides.push_back(fs::path(a.second.first).filename().string());
+        for (std::string& n : asidesUnsure_)
+            save.asides.push_back(std::move(n));
+        staging_.clear();
+        asides_.clear();
+        asidesUnsure_.clear();
+        tempProject_.clear();
+        if (xpj) {
+            save.moves = moves_;
+            save.projectFile = project.filename().string();
+        }
+        record(std::move(save));
+        if (error)
+            *error = storage::cardMissingFor(folder_) ? std::string(storage::kNoCardError) : message;
+        return false;
+    }
     std::vector<std::pair<std::string, Removal>> removals;
     for (auto const& s : staging_)
         removals.emplace_back(fs::path(s.first).filename().string(), files_.remove(s.first));
@@ -197,32 +223,29 @@ bool XpjCommit::abandonExport(std::string const& message, std::string* error) {
         }
         asides_.clear();
     }
-    Removal const temp = tempProject_.empty() ? Removal::removed : files_.remove(tempProject_);
+    // An undo of the commit that did not hold leaves the temporary: it is
+    // what tells that the old project file stands and takes its backups back.
+    Removal const temp = tempProject_.empty() ? Removal::removed
+                         : undoneAll_         ? files_.remove(tempProject_)
+                                              : Removal::failed;
     tempProject_.clear();
     // With the card away a file not found may be on it still, out of reach,
     // and a move reported failed may have reached it: it is recorded, to be
     // removed or put back once the card is back.
     bool const away = storage::cardMissingFor(folder_);
     auto const left = [away](Removal r) { return r == Removal::failed || (away && r == Removal::absent); };
-    SaveLeftovers::Save save;
     for (auto const& [name, removal] : removals)
         if (left(removal))
             save.staged.push_back(name);
     if (away)
         save.asides = std::move(asidesLeft);
-    fs::path const project(xpjPath_);
-    bool const xpj = foldFileName(project.extension().string()) == ".xpj";
-    if (xpj && !moves_.empty() && (away || !undoneAll_)) {
+    if (xpj && !moves_.empty() && (away || !undoneAll_))
         save.moves = moves_;
-        save.projectMoved = projectMayHaveMoved_;
-    }
     if (xpj && (left(temp) || !save.moves.empty()))
         save.projectFile = project.filename().string();
     bool const nothingLeft = save.staged.empty() && save.asides.empty() && save.moves.empty() && save.projectFile.empty();
-    if (madeFolder_ && !away && nothingLeft) {
-        std::error_code ec;
-        fs::remove(folder_, ec);  // only while empty
-    }
+    if (madeFolder_ && !away && nothingLeft)
+        files_.removeFolder(folder_);  // only while empty
     if (!nothingLeft || (away && madeFolder_))
         record(std::move(save));
     if (error)
@@ -233,8 +256,16 @@ bool XpjCommit::abandonExport(std::string const& message, std::string* error) {
 bool XpjCommit::commit(std::string const& tempProject, std::string const& xpjPath) {
     bool ok = true;
     for (auto const& [staged, target] : staging_) {
+        // A target not seen to be missing is kept as a backup; one that
+        // cannot be seen (the card gone) stops the commit before it begins.
+        Seen const seen = seenAt(target);
+        if (seen == Seen::unknown) {
+            cutOff_ = true;
+            ok = false;
+            break;
+        }
         std::string backup;
-        if (exists(target))
+        if (seen == Seen::there)
             backup = tempPathFor(target, ".orvl-old");
         // Noted before it is tried: a card pulled as it happens may have
         // taken the move while reporting it failed.
@@ -253,14 +284,25 @@ bool XpjCommit::commit(std::string const& tempProject, std::string const& xpjPat
     }
     if (ok) {
         files_.sync(folder_);
-        bool const cardThere = !storage::cardMissingFor(folder_);
         ok = files_.rename(tempProject, xpjPath);
-        // Reported failed as the card went, it may have reached the card.
-        projectMayHaveMoved_ = !ok && cardThere && storage::cardMissingFor(folder_);
+        // Reported failed, it may have reached the card all the same: the
+        // temporary tells. One that cannot be seen leaves it to the card.
+        if (!ok) {
+            Seen const temp = seenAt(tempProject);
+            if (temp == Seen::absent && seenAt(xpjPath) == Seen::there)
+                ok = true;
+            else if (temp != Seen::there)
+                cutOff_ = true;
+        }
     }
+    if (!ok && !cutOff_ && storage::cardMissingFor(folder_))
+        cutOff_ = true;
     if (!ok) {
+        if (cutOff_)
+            return false;
         rollBackCommit();
-        files_.remove(tempProject);
+        if (undoneAll_)
+            files_.remove(tempProject);
         return false;
     }
     files_.sync(folder_);
@@ -318,8 +360,15 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
                      std::atomic<float>* progress, XpjSampleSkip const& skip, XpjWritten* written,
                      XpjFileOps& files, SaveLeftovers* record) {
     std::string const folder = xpjDataFolder(path);
+    // Which card the save is on, taken before anything is made on it.
+    std::string const card = storage::cardIdentity(folder);
     std::error_code ec;
-    bool const madeFolder = !exists(folder);
+    fs::file_type const found = fs::symlink_status(folder, ec).type();
+    if (storage::cardMissingFor(folder))
+        return fail(error, storage::kNoCardError);
+    if (ec && found != fs::file_type::not_found)
+        return fail(error, "Cannot create project folder");
+    bool const madeFolder = found == fs::file_type::not_found;
     if (!files.makeFolders(folder, ec)) {
         if (!storage::cardMissingFor(folder))
             return fail(error, ec == std::errc::no_such_device ? storage::kNoCardError : "Cannot create project folder");
@@ -328,6 +377,7 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
             SaveLeftovers::Save made;
             made.folder = storage::normalPath(folder);
             made.madeFolder = true;
+            made.card = card;
             record->add(std::move(made));
         }
         return fail(error, storage::kNoCardError);
@@ -340,6 +390,15 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
             if (!last.empty())
                 keep.insert(foldFileName(last));
         }
+    {
+        // A commit an earlier save was cut off in is settled first: its
+        // backups are what put the old save back.
+        CutSaveLook look;
+        for (Sample const& s : project.samples)
+            look.targets.push_back(fs::path(s.file).filename().string());
+        look.mayRemove = [&keep](std::string const& n) { return !keep.count(foldFileName(n)); };
+        settleCutSave(folder, look, files);
+    }
     removeLeftovers(folder, keep, files);
     auto targetOf = [&](Sample const& s) { return (fs::path(folder) / (stems.at(s.id) + ".wav")).string(); };
     std::set<std::string> targets;
@@ -347,7 +406,7 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
         targets.insert(foldedCanonical(targetOf(s)));
 
     XpjCommit commit(folder, keep, files);
-    commit.recordLeftoversIn(record, path, madeFolder);
+    commit.recordLeftoversIn(record, path, madeFolder, card);
 
     // Aside copies: a source that another sample's file will overwrite.
     bool asideFailed = false;
@@ -604,15 +663,10 @@ bool exportXpj(Project const& project, AudioPool const& pool, std::string const&
         seams.leftovers = &saveLeftovers();
     // What earlier saves left on a card now back goes first; then no sweep
     // touches this save's folder while it writes there.
-    SaveLeftovers::Claim claim(*seams.leftovers, storage::normalPath(xpjDataFolder(path)));
-    auto landed = [&claim](bool ok) {
-        if (ok)
-            claim.landed();
-        return ok;
-    };
+    SaveLeftovers::Claim const claim(*seams.leftovers, storage::normalPath(xpjDataFolder(path)));
     std::string firstError;
     try {
-        return landed(writeXpjProject(project, pool, path, error, progress, skip, written, seams, true));
+        return writeXpjProject(project, pool, path, error, progress, skip, written, seams, true);
     } catch (std::exception const& e) {
         firstError = e.what();
     }
@@ -622,7 +676,7 @@ bool exportXpj(Project const& project, AudioPool const& pool, std::string const&
         logLine("export: kept maker data unusable (%s), saving on the skeleton",
                 firstError.c_str());
         try {
-            return landed(writeXpjProject(project, pool, path, error, progress, skip, written, seams, false));
+            return writeXpjProject(project, pool, path, error, progress, skip, written, seams, false);
         } catch (std::exception const& e) {
             firstError = e.what();
         }

@@ -65,11 +65,13 @@ public:
         : folder_(std::move(folder)), keep_(std::move(keep)), files_(files) {}
 
     // Where an abandoned save records what the card's going kept it from
-    // removing, and what it is: the project file it writes, whether it made the folder.
-    void recordLeftoversIn(SaveLeftovers* record, std::string xpjPath, bool madeFolder) {
+    // removing, and what it is: the project file it writes, whether it made
+    // the folder, the card it is on.
+    void recordLeftoversIn(SaveLeftovers* record, std::string xpjPath, bool madeFolder, std::string card) {
         record_ = record;
         xpjPath_ = std::move(xpjPath);
         madeFolder_ = madeFolder;
+        card_ = std::move(card);
     }
     // The project file's temporary is being written: an abandon removes it too.
     void writingProjectFile(std::string temp) { tempProject_ = std::move(temp); }
@@ -83,8 +85,10 @@ public:
     std::string const* asideOf(std::uint32_t id) const;
 
     // Renames every staged file over its target and the project file into
-    // place; on failure undoes all of it. False too when the card went as it
-    // cleaned up after the project file moved: see landedAsTheCardWent.
+    // place; on failure undoes all of it, unless it can no longer see the card
+    // (then it stops, and the card settles it once back). False too when the
+    // card went as it cleaned up after the project file moved: see
+    // landedAsTheCardWent.
     bool commit(std::string const& tempProject, std::string const& xpjPath);
     // The project file moved into place, and then the card was found away:
     // what is on it cannot be known to be stored.
@@ -94,10 +98,12 @@ public:
     bool endLandedAway(std::string* error);
     // Undoes the moves of the commit so far, newest first.
     void rollBackCommit();
-    // Removes staged files and the project file's temporary, puts aside copies
-    // back and removes a folder it made that is left empty; stores the
-    // message, or the card's when the card is away. What it could not remove
-    // or undo on a card that is away is recorded.
+    // Removes staged files and the project file's temporary (kept while an
+    // undo of the commit did not hold), puts aside copies back and removes a
+    // folder it made that is left empty; stores the message, or the card's
+    // when the card is away. What it could not remove or undo on a card that
+    // is away is recorded; after a commit that stopped at a card it could not
+    // see, all it began is, and nothing more is tried.
     bool abandonExport(std::string const& message, std::string* error);
     void removeAsideCopies();
 
@@ -117,10 +123,11 @@ private:
     SaveLeftovers* record_ = nullptr;
     std::string xpjPath_;
     bool madeFolder_ = false;
+    std::string card_;
     std::string tempProject_;
     std::vector<std::string> asidesUnsure_;   // aside copies whose removal the card may have kept from it
-    std::vector<SaveLeftovers::Move> moves_;  // every move the commit tried, for the record
-    bool projectMayHaveMoved_ = false;
+    std::vector<SaveLeftovers::Move> moves_;  // every move the commit began, for the record
+    bool cutOff_ = false;  // the commit stopped at a card it could not see
     bool undoneAll_ = true;  // every undo of the commit held
     bool landedAway_ = false;
 };

@@ -60,6 +60,30 @@ bool XpjFileOps::makeFolders(std::string const& folder, std::error_code& ec) {
     return storage::makeFolders(folder, ec);
 }
 
+bool XpjFileOps::removeFolder(std::string const& folder) {
+    std::error_code ec;
+    fs::remove(folder, ec);
+    return !ec;
+}
+
+bool XpjFileOps::removeAll(std::string const& path) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    return !ec;
+}
+
+Seen seenAt(std::string const& path) {
+    std::error_code ec;
+    fs::file_status const st = fs::symlink_status(path, ec);
+    if (st.type() != fs::file_type::not_found)
+        return ec || st.type() == fs::file_type::none ? Seen::unknown : Seen::there;
+    fs::path const folder = fs::path(path).parent_path();
+    std::error_code fec;
+    if (!fs::is_directory(folder, fec) || fec || storage::cardMissingFor(folder.string()))
+        return Seen::unknown;
+    return Seen::absent;
+}
+
 XpjFileOps& plainFileOps() {
     static XpjFileOps ops;
     return ops;

@@ -30,7 +30,18 @@ public:
     virtual void sync(std::string const& folder);
     // The folder and those above it, never under a card that is away.
     virtual bool makeFolders(std::string const& folder, std::error_code& ec);
+    // The folder, only while it is empty; true when it is gone.
+    virtual bool removeFolder(std::string const& folder);
+    // The file or the folder with all in it; true when it is gone.
+    virtual bool removeAll(std::string const& path);
 };
+
+// What one look at a path saw: something there (of any kind), nothing there
+// while its folder is (and the card with it), or nothing it can tell: the
+// folder gone, the card away, an error. A save that sees nothing it can tell
+// stops rather than take a card that went for a file that is not there.
+enum class Seen { there, absent, unknown };
+Seen seenAt(std::string const& path);
 
 // The operations as the file system does them.
 XpjFileOps& plainFileOps();

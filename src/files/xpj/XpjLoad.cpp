@@ -11,6 +11,7 @@
 #include "files/StorageRoots.h"
 #include "files/Wav.h"
 #include "files/legacy/Snd.h"
+#include "files/xpj/CutSave.h"
 #include "files/xpj/SaveLeftovers.h"
 #include "files/xpj/XpjFiles.h"
 #include "files/xpj/XpjSamples.h"
@@ -58,14 +59,13 @@ bool singleName(std::string const& n) {
     return !n.empty() && n != "." && n != ".." && n.find('/') == std::string::npos;
 }
 
+// A save cut off here is settled as the folder shows it: the old project
+// stands again with its samples (or the new one, whole, when only the
+// clean-up was cut off). A backup beside a sample it no longer knows to be
+// of a replaced save stays: the project file may have been renamed away from
+// the temporary that named its save.
 void recover(Project const& project, fs::path const& folder) {
-    std::string const name = folder.filename().string();
-    std::string const stem = name.substr(0, name.size() - (sizeof kDataSuffix - 1));
-    fs::path const parent = folder.parent_path();
-    fs::path const projectFile = parent / (stem + ".xpj");
-    std::string const tempName = fs::path(tempPathFor(projectFile.string(), ".tmp")).filename().string();
-    std::string const tempFound = stem.empty() ? std::string() : findNoCase(parent.string(), tempName);
-    bool const tempThere = !tempFound.empty();
+    CutSaveLook look;
     std::set<std::string> keep;
     for (Sample const& s : project.samples) {
         std::string fileName = fs::path(s.file).filename().string();
@@ -75,41 +75,10 @@ void recover(Project const& project, fs::path const& folder) {
         if (!singleName(fileName))
             continue;
         keep.insert(foldFileName(fileName));
-        std::string const file = (folder / fileName).string();
-        std::string const backup = tempPathFor(file, ".orvl-old");
-        if (!regularFile(backup))
-            continue;
-        std::error_code ec;
-        if (tempThere) {
-            fs::rename(backup, file, ec);
-        } else {
-            auto const st = fs::status(file, ec);
-            if (ec || !fs::exists(st)) {
-                std::error_code rec;
-                fs::rename(backup, file, rec);
-            }
-        }
+        look.targets.push_back(fileName);
     }
-    // The old project stands again (or the new one, whole, when only the
-    // clean-up was cut off): a cut-off save's staged samples, its aside copies
-    // and its unfinished project file are of no use, whether it reached its
-    // commit or not, and would lie on the card until the project's next save.
-    // Backups stay: one that no sample took back holds a file the save replaced.
-    std::vector<fs::path> staged;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string const n = it->path().filename().string();
-        bool const ours = n.size() >= 12 && (n.rfind(".orvl-stage-", 0) == 0 || n.rfind(".orvl-aside-", 0) == 0);
-        if (ours && !keep.count(foldFileName(n)) && isRegular(*it))
-            staged.push_back(it->path());
-    }
-    for (fs::path const& p : staged) {
-        std::error_code rec;
-        fs::remove(p, rec);
-    }
-    std::error_code tec;
-    if (tempThere && fs::is_regular_file(parent / tempFound, tec))
-        fs::remove(parent / tempFound, tec);
+    look.mayRemove = [&keep](std::string const& n) { return !keep.count(foldFileName(n)); };
+    settleCutSave(folder.string(), look, plainFileOps());
 }
 
 using FolderIndex = std::unordered_map<std::string, std::string>;

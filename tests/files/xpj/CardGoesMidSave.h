@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "CardAway.h"
 #include "files/SafeWrite.h"
@@ -53,68 +54,94 @@ private:
 namespace orvl::test {
 
 // A save's file operations taken apart into the steps the card sees (each
-// write, sync, rename, removal and folder made; a written file in two: its
-// temporary half written, then whole under its name), the card going right
-// after the k-th (from 1): that step reached the card, and is reported
-// failed, as a card pulled while it happens leaves it. Every step after it
-// finds the card away. `steps` counts them: a save it never cut tells how
+// write, sync, rename, removal and folder made or removed; a written file in
+// two: its temporary half written, then whole under its name), the card going
+// at the k-th (from 1) in one of the ways a card goes. Every step after the
+// card went finds it away. `steps` counts them: a save it never cut tells how
 // many steps a whole save has.
 class CardGoesAtStep final : public XpjFileOps {
 public:
-    CardGoesAtStep(TempRoots const& roots, CardAway::Away how, int k, std::filesystem::path scratch)
-        : roots_(roots), how_(how), k_(k), scratch_(std::move(scratch)) {}
+    enum class Way {
+        reachedFailed,   // the step reached the card and is reported failed (a card pulled as it happens)
+        reachedDone,     // the step reached the card and is reported done; the card goes right after
+        neverReached,    // the step never reached the card and is reported failed
+        failedThenGoes,  // reached and reported failed with the card still there; it goes at the next step
+        bounces,         // reached and reported done, the card away a moment (back before the next
+                         // step, a loose contact) and gone for good at the step after that
+    };
+
+    CardGoesAtStep(TempRoots const& roots, CardAway::Away how, int k, std::filesystem::path scratch,
+                   Way way = Way::reachedFailed)
+        : roots_(roots), how_(how), k_(k), way_(way), scratch_(std::move(scratch)) {}
 
     bool rename(std::string const& from, std::string const& to) override {
-        if (away)
-            return XpjFileOps::rename(from, to);
-        bool const ok = XpjFileOps::rename(from, to);
-        return !goes() && ok;
+        return step("rename " + name(from) + " " + name(to), [&] { return XpjFileOps::rename(from, to); });
     }
     Removal remove(std::string const& path) override {
-        if (away)
-            return XpjFileOps::remove(path);
-        Removal const r = XpjFileOps::remove(path);
-        return goes() ? Removal::failed : r;
+        Removal r = Removal::failed;
+        bool const done = step("remove " + name(path), [&] {
+            r = XpjFileOps::remove(path);
+            return r != Removal::failed;
+        });
+        return done ? r : Removal::failed;
     }
     void sync(std::string const&) override {
-        if (!away)
-            goes();  // nothing to flush in a scratch folder; a step all the same
+        step("sync", [] { return true; });  // nothing to flush in a scratch folder; a step all the same
     }
     bool makeFolders(std::string const& folder, std::error_code& ec) override {
-        if (away) {
+        if (gone()) {
             ec = std::make_error_code(std::errc::no_such_device);
             return false;
         }
-        bool const ok = XpjFileOps::makeFolders(folder, ec);
-        if (!goes())
-            return ok;
-        ec = std::make_error_code(std::errc::io_error);
+        std::error_code made;
+        if (step("make " + name(folder), [&] { return XpjFileOps::makeFolders(folder, made); }))
+            return true;
+        ec = made ? made : std::make_error_code(std::errc::io_error);
         return false;
     }
+    bool removeFolder(std::string const& folder) override {
+        return step("remove folder " + name(folder), [&] { return XpjFileOps::removeFolder(folder); });
+    }
+    bool removeAll(std::string const& path) override {
+        return step("remove all " + name(path), [&] { return XpjFileOps::removeAll(path); });
+    }
     bool copy(std::string const& from, std::string const& to) override {
-        if (away)
-            return false;
-        std::error_code ec;
-        std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-        if (goes() || ec)
-            return false;
-        return !goes();  // its sync
+        return step("copy " + name(from) + " " + name(to), [&] {
+                   std::error_code ec;
+                   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+                   return !ec;
+               }) &&
+               step("sync " + name(to), [] { return true; });  // its sync
     }
     bool writeSample(Sample const& s, SampleAudio const& a, std::string const& path, std::string const* src) override {
+        if (gone())
+            return false;
+        // Made in the scratch folder by the program's own writer, whose
+        // temporary's name it takes on the card.
         std::string const made = (scratch_ / "sample.wav").string();
-        return !away && XpjFileOps::writeSample(s, a, made, src) && land(made, path, tempPathFor(path, ".part"));
+        std::string temp;
+        tempOpenedHook() = [&](std::string const& t) { temp = t; };
+        bool const wrote = XpjFileOps::writeSample(s, a, made, src);
+        tempOpenedHook() = nullptr;
+        std::string const suffix = temp.size() > made.size() ? temp.substr(made.size()) : std::string(".part");
+        return wrote && land(made, path, tempPathFor(path, suffix));
     }
     bool convertSnd(std::string const& from, std::string const& to) override {
         std::string const made = (scratch_ / "converted.wav").string();
-        return !away && XpjFileOps::convertSnd(from, made) && land(made, to, tempPathFor(to, ".part"));
+        return !gone() && XpjFileOps::convertSnd(from, made) && land(made, to, tempPathFor(to, ".part"));
     }
     bool writeProjectFile(std::string const& path, XpjTextMaker const& make) override {
         std::string const made = (scratch_ / "project.xpj").string();
-        return !away && XpjFileOps::writeProjectFile(made, make) && land(made, path, path);
+        return !gone() && XpjFileOps::writeProjectFile(made, make) && land(made, path, path);
     }
 
     int steps = 0;
-    std::optional<CardAway> away;  // the card, once it went
+    std::optional<CardAway> away;  // the card, once it went (for good)
+    bool wentAway = false;         // it was away for a moment
+    std::vector<std::string> temporaries;  // the writers' temporaries made on the card
+    // Every step tried while the card was there, in order ("rename A.wav
+    // A.wav.orvl-old", "remove x", "sync", "write x half", "write x", ...).
+    std::vector<std::string> log;
 
 private:
     // A file made in the scratch folder reaches `path` as its writer writes
@@ -122,31 +149,60 @@ private:
     bool land(std::string const& made, std::string const& path, std::string const& temp) {
         std::ifstream in(made, std::ios::binary);
         std::string const bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        std::ofstream(temp, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
-        if (goes())
+        if (temp != path)
+            temporaries.push_back(std::filesystem::path(temp).filename().string());
+        return step("write " + name(temp) + " half", [&] { return static_cast<bool>(std::ofstream(temp, std::ios::binary) << bytes.substr(0, bytes.size() / 2)); }) &&
+               step("write " + name(path), [&] {
+                   if (temp == path)
+                       return static_cast<bool>(std::ofstream(path, std::ios::binary) << bytes);
+                   std::error_code ec;
+                   std::ofstream(temp, std::ios::binary) << bytes;
+                   std::filesystem::rename(temp, path, ec);
+                   return !ec;
+               });
+    }
+    // One step: whether it is reported done. `act` does it and says whether it held.
+    template <class Act>
+    bool step(std::string what, Act&& act) {
+        if (gone())
             return false;
-        std::error_code ec;
-        if (temp == path) {
-            std::ofstream(path, std::ios::binary) << bytes;
-        } else {
-            std::ofstream(temp, std::ios::binary) << bytes;
-            std::filesystem::rename(temp, path, ec);
+        ++steps;
+        log.push_back(std::move(what));
+        if (way_ == Way::bounces && steps == k_ + 2) {
+            act();  // reached the card, reported failed as it went
+            goes();
+            return false;
         }
-        return !goes() && !ec;
-    }
-    // Counts a step that reached the card; true when the card goes after it.
-    bool goes() {
-        if (away)
-            return true;
-        if (++steps != k_)
+        bool const cutHere = steps == k_;
+        if ((cutHere && way_ == Way::neverReached) || (steps == k_ + 1 && way_ == Way::failedThenGoes)) {
+            goes();
             return false;
-        away.emplace(roots_, how_);
-        return true;
+        }
+        bool const held = act();
+        if (!cutHere)
+            return held;
+        if (way_ == Way::failedThenGoes)
+            return false;
+        goes();
+        if (way_ == Way::bounces)
+            wentAway = true;
+        return (way_ == Way::reachedDone || way_ == Way::bounces) && held;
     }
+    void goes() { away.emplace(roots_, how_); }
+    // Whether the card is away as the next step begins.
+    bool gone() {
+        if (away && way_ == Way::bounces && steps == k_) {
+            away->back();  // only the looks between the two steps found it away
+            away.reset();
+        }
+        return away.has_value();
+    }
+    static std::string name(std::string const& path) { return std::filesystem::path(path).filename().string(); }
 
     TempRoots const& roots_;
     CardAway::Away how_;
     int k_;
+    Way way_;
     std::filesystem::path scratch_;
 };
 

@@ -1,16 +1,23 @@
-// A save cut off by the card at every step it takes, for each save that
-// writes a project onto the card (Save Project over the saved one, Save
-// Project As under a new name, the auto-save): the failure is told, the next
-// load gives one save whole, and once the card is back and its leftovers are
-// swept the card holds nothing of the cut-off save, also across a restart
-// that finds an empty folder where the card was.
+// A save cut off by the card at every step it takes, in every way a card goes
+// (a step that reached the card reported failed or done, one that never
+// reached it, one reported failed with the card going only at the next), for
+// each writer that puts a project on the card (Save Project over the saved
+// one, Save Project As under a new name with its preview, the auto-save, the
+// auto-save that first moves an older one aside, and the auto-save's discard
+// after a save): the failure is told, the next load gives one save whole, no
+// file of the last whole save is gone, and once the card is back and its
+// leftovers are swept the card holds nothing of the cut-off save, also across
+// a restart that finds an empty folder where the card was.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -22,6 +29,7 @@
 #include "files/ProjectPaths.h"
 #include "files/StorageRoots.h"
 #include "files/xpj/AutoSave.h"
+#include "files/xpj/ProjectFiles.h"
 #include "files/xpj/SaveLeftovers.h"
 #include "files/xpj/XpjExport.h"
 #include "files/xpj/XpjImport.h"
@@ -33,6 +41,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Tree = std::map<std::string, std::string>;
+using Way = CardGoesAtStep::Way;
 
 void restore(fs::path const& root, Tree const& t) {
     fs::remove_all(root);
@@ -52,7 +61,11 @@ bool leftoverLike(std::string const& name) {
     return isLeftoverName(name) || name.rfind(".orvl-", 0) == 0 || ends(".tmp") || ends(".part");
 }
 
-enum class Flow { saveOver, saveAsNew, autoSave };
+bool under(std::string const& path, std::string const& folder) {
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+enum class Flow { saveOver, saveAsNew, autoSave, autoSaveAside, discard };
 // What happens once the save was cut off, the card still away.
 enum class After {
     checkSweeps,        // the card back, the frame's check sweeps, then a load
@@ -61,13 +74,21 @@ enum class After {
     restartOnEmptyCard, // a restart finds an empty folder in the card's place; then the card back, the check
 };
 
-class SaveCutByTheCard : public SaveFixture {
+struct Param {
+    char const* name;
+    Flow flow;
+    Way way;
+};
+
+void PrintTo(Param const& p, std::ostream* os) { *os << p.name; }
+
+class SaveCutByTheCard : public SaveFixture, public testing::WithParamInterface<Param> {
 protected:
     void SetUp() override {
         SaveFixture::SetUp();
         fs::create_directories(scratch());
         fs::create_directories(cardProjects());
-        // The saved project, loaded back as the musician has it.
+        // The saved project, loaded back as the musician has it, with its preview.
         Project first;
         AudioPool firstPool;
         for (char const* name : {"A", "B", "C"}) {
@@ -80,9 +101,12 @@ protected:
         }
         std::string error;
         ASSERT_TRUE(exportXpj(first, firstPool, beat(), &error, nullptr, {}, nullptr)) << error;
+        fs::create_directories(fs::path(projectPreviewPath(beat())).parent_path());
+        ASSERT_TRUE(writePlain(projectPreviewPath(beat()), "RIFF the preview"));
         ASSERT_TRUE(loadInto(beat(), oldProject, oldPool));
         // Its next state: two samples' names swapped (their files are each
-        // other's sources), one edited, one added.
+        // other's sources, written through the copying writer), one edited,
+        // one added.
         newProject = oldProject;
         newPool = oldPool;
         std::swap(newProject.samples[0].name, newProject.samples[1].name);
@@ -114,11 +138,11 @@ protected:
         return true;
     }
 
-    // How a run of the auto-saver started for edit 2 (or 1) of generation 1 ended.
-    AutoSaver::End endOf(AutoSaver& saver) {
+    // How a run of the auto-saver ended.
+    AutoSaver::End endOf(AutoSaver& saver, std::uint64_t edit) {
         AutoSaver::End end = AutoSaver::End::running;
         EXPECT_TRUE(waitUntil([&] { return end != AutoSaver::End::running; },
-                              [&] { end = saver.poll(0, beat(), 1); }));
+                              [&] { end = saver.poll(edit - 1, beat(), 1); }));
         return end;
     }
 
@@ -140,6 +164,18 @@ protected:
         return true;
     }
 
+    // The differences of `now` from `before`, for a failure's message.
+    static std::string changes(Tree const& now, Tree const& before) {
+        std::string d;
+        for (auto const& [path, bytes] : now)
+            if (!before.count(path) || before.at(path) != bytes)
+                d += " " + path + (before.count(path) ? " (changed)" : " (added)");
+        for (auto const& [path, bytes] : before)
+            if (!now.count(path))
+                d += " " + path + " (gone)";
+        return d;
+    }
+
     std::mt19937 rng{41};
     Project oldProject;
     AudioPool oldPool;
@@ -147,15 +183,8 @@ protected:
     AudioPool newPool;
 };
 
-TEST_F(SaveCutByTheCard, AtEveryStepTheCardLeavesOneSaveWholeAndNothingOfTheCutOne) {
-    struct FlowCase {
-        char const* name;
-        Flow flow;
-    } const flows[] = {
-        {"Save Project over the saved project", Flow::saveOver},
-        {"Save Project As under a new name", Flow::saveAsNew},
-        {"the auto-save over an earlier one", Flow::autoSave},
-    };
+TEST_P(SaveCutByTheCard, AtEveryStepTheCardLeavesOneSaveWholeAndNothingOfTheCutOne) {
+    Param const& f = GetParam();
     struct AfterCase {
         char const* name;
         After after;
@@ -165,96 +194,144 @@ TEST_F(SaveCutByTheCard, AtEveryStepTheCardLeavesOneSaveWholeAndNothingOfTheCutO
         {"the load settles it", After::loadSweeps},
         {"a restart on an empty folder", After::restartOnEmptyCard},
     };
-    for (FlowCase const& f : flows) {
-        SCOPED_TRACE(f.name);
-        std::string const target = f.flow == Flow::saveAsNew ? (cardProjects() / "New.xpj").string()
-                                   : f.flow == Flow::autoSave ? autoSaveFile(beat())
-                                                              : beat();
-        std::string const dataName = fs::relative(xpjDataFolder(target), cardProjects()).string();
-        AutoSaver::SavedMap firstAutoSave;
-        if (f.flow == Flow::autoSave) {
-            AutoSaver first;
-            first.start(oldProject, oldPool, beat(), 1, 1);
-            ASSERT_EQ(endOf(first), AutoSaver::End::saved) << first.lastError();
-            firstAutoSave = first.saved;
-        }
-        if (f.flow == Flow::saveOver)
-            writePlain((fs::path(xpjDataFolder(target)) / "My take.wav").string(), "mine");
-        Tree const before = tree(cardProjects());
-        int steps = 0;
-        bool whole = false;
-        for (int k = 1; !whole; ++k) {
-            for (AfterCase const& a : afters) {
-                SCOPED_TRACE(testing::Message() << "the card goes after step " << k << ", " << a.name);
-                restore(cardProjects(), before);
-                fs::remove(recordFile());
-                SaveLeftovers own;
-                SaveLeftovers& record = a.after == After::loadSweeps ? saveLeftovers() : own;
-                record.open(recordFile());
-                CardAway::Away const how = a.after == After::restartOnEmptyCard || k % 2 ? CardAway::Away::takenOut
-                                                                                        : CardAway::Away::mountPointLeft;
-                CardGoesAtStep ops(roots, how, k, scratch());
-                XpjExportSeams seams;
-                seams.files = &ops;
-                seams.leftovers = &record;
-                std::string error;
-                bool ok = false;
-                if (f.flow == Flow::autoSave) {
-                    AutoSaver saver;
-                    saver.saved = firstAutoSave;
-                    saver.exporter = [&](Project const& p, AudioPool const& pool, std::string const& path,
-                                         std::string* e, std::atomic<float>* progress, XpjSampleSkip const& skip,
-                                         XpjWritten* written) {
-                        return exportXpj(p, pool, path, e, progress, skip, written, seams);
-                    };
-                    saver.start(newProject, newPool, beat(), 2, 1);
-                    ok = endOf(saver) == AutoSaver::End::saved;
-                    error = saver.lastError();
-                } else {
-                    ok = exportXpj(newProject, newPool, target, &error, nullptr, {}, nullptr, seams);
-                }
-                if (!ops.away) {
-                    // Past its last step: the save ran whole.
-                    EXPECT_TRUE(ok) << error;
-                    whole = true;
-                    record.close(recordFile());
-                    break;
-                }
-                steps = k;
+    bool const autoSaves = f.flow == Flow::autoSave || f.flow == Flow::autoSaveAside;
+    std::string const target = f.flow == Flow::saveAsNew ? (cardProjects() / "New.xpj").string()
+                               : autoSaves              ? autoSaveFile(beat())
+                                                        : beat();
+    std::string const targetName = fs::relative(target, cardProjects()).string();
+    std::string const dataName = fs::relative(xpjDataFolder(target), cardProjects()).string();
+    std::string const autoName = fs::relative(autoSaveFolder(beat()), cardProjects()).string();
+    std::string const newPreview = fs::relative(projectPreviewPath(target), cardProjects()).string();
+    AutoSaver::SavedMap firstAutoSave;
+    if (autoSaves || f.flow == Flow::discard) {
+        AutoSaver first;
+        first.start(oldProject, oldPool, beat(), 1, 1);
+        ASSERT_EQ(endOf(first, 1), AutoSaver::End::saved) << first.lastError();
+        firstAutoSave = first.saved;
+    }
+    if (f.flow == Flow::saveOver)
+        writePlain((fs::path(xpjDataFolder(target)) / "My take.wav").string(), "mine");
+    if (f.flow == Flow::discard) {
+        // The save the discard follows, whole.
+        std::string error;
+        std::atomic<float> progress{0};
+        ASSERT_TRUE(saveProjectFile({}, newProject, newPool, beat(), beat(), error, progress, nullptr)) << error;
+    }
+    Tree const before = tree(cardProjects());
+    std::set<std::string> const newTargets = {dataName + "/A.wav", dataName + "/B.wav", dataName + "/C.wav",
+                                              dataName + "/D.wav"};
+    int steps = 0;
+    bool whole = false;
+    bool tmpWriterSeen = false;
+    for (int k = 1; !whole; ++k) {
+        for (AfterCase const& a : afters) {
+            SCOPED_TRACE(testing::Message() << "the card goes at step " << k << ", " << a.name);
+            restore(cardProjects(), before);
+            fs::remove(recordFile());
+            SaveLeftovers own;
+            SaveLeftovers& record = a.after == After::loadSweeps ? saveLeftovers() : own;
+            record.open(recordFile());
+            CardAway::Away const how = a.after == After::restartOnEmptyCard || k % 2 ? CardAway::Away::takenOut
+                                                                                    : CardAway::Away::mountPointLeft;
+            CardGoesAtStep ops(roots, how, k, scratch(), f.way);
+            XpjExportSeams seams;
+            seams.files = &ops;
+            seams.leftovers = &record;
+            ProjectExportFn const exporter = [&](Project const& p, AudioPool const& pool, std::string const& path,
+                                                 std::string* e, std::atomic<float>* progress,
+                                                 XpjSampleSkip const& skip, XpjWritten* written) {
+                return exportXpj(p, pool, path, e, progress, skip, written, seams);
+            };
+            std::string error;
+            bool ok = false;
+            std::atomic<float> progress{0};
+            auto autoSave = [&](AutoSaver::SavedMap const& known) {
+                AutoSaver saver;
+                saver.saved = known;
+                saver.exporter = exporter;
+                saver.files = &ops;
+                saver.start(newProject, newPool, beat(), 2, 1);
+                ok = endOf(saver, 2) == AutoSaver::End::saved;
+                error = saver.lastError();
+            };
+            switch (f.flow) {
+            case Flow::saveOver:
+                ok = saveProjectFile(exporter, newProject, newPool, beat(), beat(), error, progress, nullptr, seams);
+                break;
+            case Flow::saveAsNew:
+                ok = saveProjectFile(exporter, newProject, newPool, target, beat(), error, progress, nullptr, seams);
+                break;
+            case Flow::autoSave:
+                autoSave(firstAutoSave);
+                break;
+            case Flow::autoSaveAside: {
+                std::string kept;
+                ok = keepAutoSaveAside(beat(), kept, error, ops);
+                if (ok)
+                    autoSave({});
+                break;
+            }
+            case Flow::discard: {
+                AutoSaver saver;
+                saver.files = &ops;
+                saver.discard(beat());
+                ok = true;
+                break;
+            }
+            }
+            for (std::string const& t : ops.temporaries)
+                tmpWriterSeen = tmpWriterSeen || t.ends_with(".tmp");
+            if (ops.steps < k) {
+                if (std::getenv("DUMPLOG") && ops.steps < k)
+                    for (std::size_t i = 0; i < ops.log.size(); ++i)
+                        std::printf("%zu %s\n", i + 1, ops.log[i].c_str());
+                // Past its last step: the save ran whole.
+                EXPECT_TRUE(ok) << error;
+                whole = true;
+                record.close(recordFile());
+                break;
+            }
+            steps = k;
+            if (ops.away && f.flow != Flow::discard) {
                 EXPECT_FALSE(ok);
                 EXPECT_EQ(error, storage::kNoCardError) << "the failure says the card went";
+            }
 
-                // While the card is away nothing is tried and nothing forgotten.
-                auto const recorded = record.saves();
+            // While the card is away nothing is tried and nothing forgotten.
+            auto const recorded = record.saves();
+            if (ops.away) {
                 int tried = 0;
                 record.removingIn = [&](std::string const&) { ++tried; };
                 record.sweep();
                 record.removingIn = nullptr;
                 EXPECT_EQ(tried, 0);
                 EXPECT_EQ(record.saves(), recorded);
+            }
+            auto back = [&] { return !ops.away || ops.away->back(); };
 
-                SaveLeftovers again;
-                SaveLeftovers* sweeper = &record;
-                Project loaded;
-                AudioPool loadedPool;
-                bool opened = false;
-                switch (a.after) {
-                case After::checkSweeps:
-                    ASSERT_TRUE(ops.away->back());
-                    record.sweep();
-                    break;
-                case After::loadRecoversAlone:
-                    ASSERT_TRUE(ops.away->back());
-                    opened = loadInto(target, loaded, loadedPool);
-                    record.sweep();
-                    break;
-                case After::loadSweeps:
-                    ASSERT_TRUE(ops.away->back());
-                    opened = loadInto(target, loaded, loadedPool);
-                    record.sweep();  // what no load reached: a project never moved into place
-                    break;
-                case After::restartOnEmptyCard: {
-                    record.close(recordFile());
+            SaveLeftovers again;
+            SaveLeftovers* sweeper = &record;
+            Project loaded;
+            AudioPool loadedPool;
+            bool opened = false;
+            switch (a.after) {
+            case After::checkSweeps:
+                ASSERT_TRUE(back());
+                record.sweep();
+                break;
+            case After::loadRecoversAlone:
+                ASSERT_TRUE(back());
+                opened = loadInto(target, loaded, loadedPool);
+                record.sweep();
+                break;
+            case After::loadSweeps:
+                ASSERT_TRUE(back());
+                opened = loadInto(target, loaded, loadedPool);
+                record.sweep();  // what no load reached: a project never moved into place
+                break;
+            case After::restartOnEmptyCard: {
+                record.close(recordFile());
+                if (ops.away) {
                     // The run's folders made again: an empty folder where the card was.
                     fs::create_directories(roots.external());
                     again.open(recordFile());
@@ -262,71 +339,255 @@ TEST_F(SaveCutByTheCard, AtEveryStepTheCardLeavesOneSaveWholeAndNothingOfTheCutO
                     again.sweep();
                     EXPECT_EQ(again.saves(), recorded) << "an empty card says nothing of the save's files";
                     EXPECT_TRUE(fs::is_empty(roots.external()));
-                    ASSERT_TRUE(ops.away->back());
-                    again.sweep();
-                    sweeper = &again;
-                    break;
+                    ASSERT_TRUE(back());
+                } else {
+                    again.open(recordFile());
                 }
-                }
-                EXPECT_FALSE(sweeper->pending());
-                EXPECT_FALSE(fs::exists(recordFile())) << "nothing is pending";
-
-                // The card as the sweep left it; then the load after it, and
-                // the one before it when there was one.
-                Tree const now = tree(cardProjects());
-                Project after;
-                AudioPool afterPool;
-                bool const afterOpened = loadInto(target, after, afterPool);
-                if (opened) {
-                    EXPECT_TRUE(afterOpened && same(loaded, loadedPool, after, afterPool))
-                        << "the sweep after the load changed it";
-                }
-                bool const isOld = f.flow == Flow::saveAsNew ? !afterOpened
-                                                             : afterOpened && same(after, afterPool, oldProject, oldPool);
-                bool const isNew = afterOpened && same(after, afterPool, newProject, newPool);
-                EXPECT_TRUE(isOld || isNew) << "one save whole";
-
-                for (auto const& [path, bytes] : now)
-                    EXPECT_FALSE(leftoverLike(fs::path(path).filename().string())) << path;
-                if (isOld) {
-                    EXPECT_TRUE(now == before) << "the old save as it was:" << [&] {
-                        std::string d;
-                        for (auto const& [path, bytes] : now)
-                            if (!before.count(path) || before.at(path) != bytes)
-                                d += " " + path + (before.count(path) ? " (changed)" : " (added)");
-                        for (auto const& [path, bytes] : before)
-                            if (!now.count(path))
-                                d += " " + path + " (gone)";
-                        return d;
-                    }();
-                } else if (isNew) {
-                    std::set<std::string> files;
-                    Tree rest;
-                    for (auto const& [path, bytes] : now) {
-                        if (fs::path(path).parent_path() == dataName)
-                            files.insert(fs::path(path).filename().string());
-                        else if (path != fs::relative(target, cardProjects()).string() && path != dataName)
-                            rest[path] = bytes;
-                    }
-                    std::set<std::string> want = {"A.wav", "B.wav", "C.wav", "D.wav"};
-                    if (f.flow == Flow::saveOver)
-                        want.insert("My take.wav");
-                    EXPECT_EQ(files, want);
-                    Tree others = before;
-                    std::erase_if(others, [&](auto const& e) {
-                        return e.first == dataName || fs::path(e.first).parent_path() == dataName ||
-                               e.first == fs::relative(target, cardProjects()).string();
-                    });
-                    EXPECT_TRUE(rest == others) << "nothing else touched";
-                }
-                if (&record == &saveLeftovers())
-                    record.close(recordFile());
+                again.sweep();
+                sweeper = &again;
+                break;
             }
+            }
+            EXPECT_FALSE(sweeper->pending());
+            EXPECT_FALSE(fs::exists(recordFile())) << "nothing is pending";
+
+            // The card as the sweep left it; then the load after it, and
+            // the one before it when there was one.
+            Tree const now = tree(cardProjects());
+            Project after;
+            AudioPool afterPool;
+            bool const afterOpened = loadInto(target, after, afterPool);
+            if (opened) {
+                EXPECT_TRUE(afterOpened && same(loaded, loadedPool, after, afterPool))
+                    << "the sweep after the load changed it";
+            }
+            for (auto const& [path, bytes] : now)
+                EXPECT_FALSE(leftoverLike(fs::path(path).filename().string())) << path;
+
+            // An older auto-save moved aside stands whole beside the project;
+            // the rest is weighed against the card without it.
+            Tree mine = now;
+            Tree base = before;
+            bool const movedAside = std::any_of(now.begin(), now.end(), [](auto const& e) {
+                return e.first.rfind("Beat (AutoSave ", 0) == 0;
+            });
+            if (movedAside) {
+                Tree kept;
+                Tree older;
+                for (auto const& [path, bytes] : now)
+                    if (path.rfind("Beat (AutoSave ", 0) == 0 && path.find('/') != std::string::npos)
+                        kept[autoName + path.substr(path.find('/'))] = bytes;
+                for (auto const& [path, bytes] : before)
+                    if (under(path, autoName))
+                        older[path] = bytes;
+                EXPECT_EQ(kept, older) << "the older auto-save whole beside the project";
+                std::erase_if(mine, [](auto const& e) { return e.first.rfind("Beat (AutoSave ", 0) == 0; });
+                std::erase_if(base, [&](auto const& e) { return e.first == autoName || under(e.first, autoName); });
+            }
+
+            // The old save: every file as it was; what the cut-off save moved
+            // in under a sample's name that had none may stay (with the folders
+            // it made for them), as nothing says whose it is.
+            Tree old = mine;
+            std::erase_if(old, [&](auto const& e) {
+                return !base.count(e.first) &&
+                       (newTargets.count(e.first) || e.first == dataName || (movedAside && e.first == autoName));
+            });
+            bool const asBefore = old == base;
+            bool const isOld =
+                asBefore && (f.flow == Flow::discard ? afterOpened && same(after, afterPool, newProject, newPool)
+                             : !base.count(targetName)
+                                 ? !afterOpened
+                                 : afterOpened && same(after, afterPool, oldProject, oldPool));
+            bool const isNew = afterOpened && same(after, afterPool, newProject, newPool);
+            EXPECT_TRUE(isOld || isNew) << "one save whole:" << changes(now, before);
+            if (isOld) {
+                EXPECT_TRUE(asBefore) << "the old save as it was:" << changes(old, base);
+            } else if (isNew && f.flow == Flow::discard) {
+                // The auto-save's project file goes first: what is left of it
+                // is never offered as a copy of the work, and the save it
+                // follows is untouched.
+                Tree project = now;
+                Tree projectBefore = before;
+                for (Tree* t : {&project, &projectBefore})
+                    std::erase_if(*t, [&](auto const& e) { return e.first == autoName || under(e.first, autoName); });
+                EXPECT_TRUE(project == projectBefore) << changes(project, projectBefore);
+                for (auto const& [path, bytes] : now) {
+                    if (under(path, autoName)) {
+                        EXPECT_TRUE(before.count(path) && before.at(path) == bytes) << path;
+                    }
+                }
+                if (now.count(autoName + "/Beat.xpj")) {
+                    EXPECT_TRUE(now == before) << "its project file stays only while nothing of it went";
+                }
+            } else if (isNew) {
+                std::set<std::string> files;
+                Tree rest;
+                for (auto const& [path, bytes] : mine) {
+                    if (fs::path(path).parent_path() == dataName)
+                        files.insert(fs::path(path).filename().string());
+                    else if (path != targetName && path != dataName &&
+                             !(f.flow == Flow::saveAsNew && path == newPreview) && !(movedAside && path == autoName))
+                        rest[path] = bytes;
+                }
+                std::set<std::string> want = {"A.wav", "B.wav", "C.wav", "D.wav"};
+                if (f.flow == Flow::saveOver)
+                    want.insert("My take.wav");
+                EXPECT_EQ(files, want);
+                Tree others = base;
+                std::erase_if(others, [&](auto const& e) {
+                    return e.first == dataName || fs::path(e.first).parent_path() == dataName || e.first == targetName;
+                });
+                EXPECT_TRUE(rest == others) << "nothing else touched:" << changes(rest, others);
+                if (f.flow == Flow::saveAsNew && now.count(newPreview)) {
+                    EXPECT_EQ(now.at(newPreview), "RIFF the preview") << "a preview is there whole or not at all";
+                }
+            }
+            if (&record == &saveLeftovers())
+                record.close(recordFile());
         }
-        EXPECT_GT(steps, 15) << "the steps of a whole save";
-        std::printf("%s: %d steps\n", f.name, steps);
+    }
+    EXPECT_GT(steps, f.flow == Flow::discard ? 1 : 15) << "the steps of a whole save";
+    if (f.flow != Flow::discard && f.flow != Flow::autoSaveAside) {
+        EXPECT_TRUE(tmpWriterSeen) << "the copying writer's temporary is made on the card";
+    }
+    std::printf("%s: %d steps\n", f.name, steps);
+}
+
+// A save of another project with the same sample names over the saved one,
+// cut where a remembered move would be wrong: at the look before a move, and
+// at the project file's rename that reached the card but was reported failed.
+// The card as it is decides: once it is back the last whole save is there
+// with every file, and the load misses none.
+TEST_F(SaveCutByTheCard, ACommitCutWhereTheCardKnowsMoreThanTheSaveLeavesOneSaveWhole) {
+    // A project file's rename that reached the card and was reported failed
+    // while the card stays.
+    class SaidFailed final : public XpjFileOps {
+    public:
+        bool rename(std::string const& from, std::string const& to) override {
+            return XpjFileOps::rename(from, to) && !to.ends_with(".xpj");
+        }
+    };
+    // The steps of a whole save, to find where to cut.
+    std::vector<std::string> log;
+    Tree const before = tree(cardProjects());
+    {
+        CardGoesAtStep whole(roots, CardAway::Away::takenOut, 1000, scratch());
+        XpjExportSeams seams;
+        seams.files = &whole;
+        SaveLeftovers own;
+        seams.leftovers = &own;
+        std::string error;
+        ASSERT_TRUE(exportXpj(newProject, newPool, beat(), &error, nullptr, {}, nullptr, seams)) << error;
+        log = whole.log;
+        restore(cardProjects(), before);
+    }
+    auto stepOf = [&](std::string const& what, int nth) {
+        for (std::size_t i = 0; i < log.size(); ++i)
+            if (log[i].starts_with(what) && --nth == 0)
+                return static_cast<int>(i) + 1;
+        ADD_FAILURE() << "no step " << what;
+        return 0;
+    };
+    int const firstBackup = stepOf("rename B.wav B.wav.orvl-old", 1);
+    int const thirdBackup = stepOf("rename C.wav C.wav.orvl-old", 1);
+    int const projectMove = stepOf("rename Beat.xpj.tmp Beat.xpj", 1);
+    struct Case {
+        char const* name;
+        int k;  // 0: the rename said failed, the card stays
+        Way way;
+        CardAway::Away how;
+        bool landed;  // the new save is the whole one
+    } const cases[] = {
+        {"the card gone at the look before the first backup", firstBackup - 1, Way::reachedDone,
+         CardAway::Away::takenOut, false},
+        {"its mount point left at the look before the third backup", thirdBackup - 1, Way::reachedDone,
+         CardAway::Away::mountPointLeft, false},
+        {"away a moment at the look before the first backup", firstBackup - 1, Way::bounces,
+         CardAway::Away::takenOut, false},
+        {"the project file's rename reached it, the card seen away at the next step", projectMove,
+         Way::failedThenGoes, CardAway::Away::mountPointLeft, true},
+        {"the project file's rename reached it, said failed, the card stays", 0, Way::reachedFailed,
+         CardAway::Away::takenOut, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        restore(cardProjects(), before);
+        fs::remove(recordFile());
+        SaveLeftovers record;
+        record.open(recordFile());
+        CardGoesAtStep goes(roots, c.how, c.k, scratch(), c.way);
+        SaidFailed said;
+        XpjExportSeams seams;
+        seams.files = c.k ? static_cast<XpjFileOps*>(&goes) : &said;
+        seams.leftovers = &record;
+        std::string error;
+        bool const ok = exportXpj(newProject, newPool, beat(), &error, nullptr, {}, nullptr, seams);
+        if (c.k) {
+            EXPECT_FALSE(ok);
+            ASSERT_TRUE(!goes.away || goes.away->back());
+        } else {
+            EXPECT_TRUE(ok) << "the card shows it moved: " << error;
+        }
+        record.sweep();
+        EXPECT_FALSE(record.pending());
+        XpjImport r = importXpj(beat());
+        ASSERT_TRUE(r.ok);
+        AudioPool pool;
+        std::vector<MissingFile> missing;
+        loadProjectAudio(r.project, r.sampleFolder, pool, nullptr, nullptr, 0, &missing);
+        EXPECT_TRUE(missing.empty()) << missing.size() << " files not found, the first " << missing[0].file;
+        EXPECT_TRUE(c.landed ? same(r.project, pool, newProject, newPool) : same(r.project, pool, oldProject, oldPool))
+            << "one save whole";
+        Tree const now = tree(cardProjects());
+        if (!c.landed) {
+            EXPECT_TRUE(now == before || [&] {
+                Tree t = now;
+                t.erase("Beat_[ProjectData]/D.wav");  // moved in under a name that had no file: it stays
+                return t == before;
+            }()) << changes(now, before);
+        }
+        for (auto const& [path, bytes] : now)
+            EXPECT_FALSE(leftoverLike(fs::path(path).filename().string())) << path;
     }
 }
+
+std::string paramName(testing::TestParamInfo<Param> const& info) {
+    std::string n;
+    for (char const* c = info.param.name; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            n += *c;
+    return n;
+}
+
+constexpr Param kParams[] = {
+    {"SaveOver reached failed", Flow::saveOver, Way::reachedFailed},
+    {"SaveOver reached done", Flow::saveOver, Way::reachedDone},
+    {"SaveOver never reached", Flow::saveOver, Way::neverReached},
+    {"SaveOver failed then goes", Flow::saveOver, Way::failedThenGoes},
+    {"SaveOver bounces", Flow::saveOver, Way::bounces},
+    {"SaveAsNew reached failed", Flow::saveAsNew, Way::reachedFailed},
+    {"SaveAsNew reached done", Flow::saveAsNew, Way::reachedDone},
+    {"SaveAsNew never reached", Flow::saveAsNew, Way::neverReached},
+    {"SaveAsNew failed then goes", Flow::saveAsNew, Way::failedThenGoes},
+    {"SaveAsNew bounces", Flow::saveAsNew, Way::bounces},
+    {"AutoSave reached failed", Flow::autoSave, Way::reachedFailed},
+    {"AutoSave reached done", Flow::autoSave, Way::reachedDone},
+    {"AutoSave never reached", Flow::autoSave, Way::neverReached},
+    {"AutoSave failed then goes", Flow::autoSave, Way::failedThenGoes},
+    {"AutoSave bounces", Flow::autoSave, Way::bounces},
+    {"AutoSaveAside reached failed", Flow::autoSaveAside, Way::reachedFailed},
+    {"AutoSaveAside reached done", Flow::autoSaveAside, Way::reachedDone},
+    {"AutoSaveAside never reached", Flow::autoSaveAside, Way::neverReached},
+    {"AutoSaveAside failed then goes", Flow::autoSaveAside, Way::failedThenGoes},
+    {"AutoSaveAside bounces", Flow::autoSaveAside, Way::bounces},
+    {"Discard reached failed", Flow::discard, Way::reachedFailed},
+    {"Discard reached done", Flow::discard, Way::reachedDone},
+    {"Discard never reached", Flow::discard, Way::neverReached},
+    {"Discard failed then goes", Flow::discard, Way::failedThenGoes},
+    {"Discard bounces", Flow::discard, Way::bounces},
+};
+INSTANTIATE_TEST_SUITE_P(Writers, SaveCutByTheCard, testing::ValuesIn(kParams), paramName);
 
 }  // namespace
 }  // namespace orvl::test

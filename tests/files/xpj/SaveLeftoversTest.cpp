@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -146,10 +147,10 @@ TEST_F(SaveLeftoversTest, WhatASaveCutOffByTheCardLeftGoesOnceTheCardIsBack) {
         ASSERT_FALSE(left.empty());
         EXPECT_EQ(fs::exists(cardXpj() + ".tmp"), c.at == At::projectFile);
 
-        // Backups, aside copies and a staged name of no save of this record
-        // stay; so does a file of the musician's, and the folder with it.
+        // Aside copies and a staged name of no save of this record stay; so
+        // does a file of the musician's, and the folder with it.
         if (c.oldSave)
-            for (char const* n : {".orvl-aside-5.wav", "A.wav.orvl-old", ".orvl-stage-77.wav"})
+            for (char const* n : {".orvl-aside-5.wav", ".orvl-stage-77.wav"})
                 plant(cardData() / n);
         if (c.musiciansFile)
             plant(cardData() / "My take.wav", "mine");
@@ -182,6 +183,122 @@ TEST_F(SaveLeftoversTest, WhatASaveCutOffByTheCardLeftGoesOnceTheCardIsBack) {
         }
         EXPECT_EQ(tree(cardProjects()), expected);
         EXPECT_FALSE(fs::exists(recordFile())) << "nothing is pending";
+    }
+}
+
+// Another card in the slot with a project of the same name (and what looks
+// like a cut-off commit of its own) while an entry waits for its card: nothing
+// of it is touched, in this run or after a restart, and the entry waits until
+// its own card is back and settled.
+TEST_F(SaveLeftoversTest, AnotherCardInTheSlotIsNeverTakenForTheOneTheSaveWasCutOn) {
+    fs::create_directories(cardProjects());
+    ASSERT_TRUE(save(cardXpj(), nullptr));
+    auto const firstSave = tree(cardProjects());
+    freshAudio();
+    Sample& added = project.samples.emplace_back();
+    added.id = project.newId();
+    added.name = "D";
+    pool.set(added.id, randomAudio(rng, 1, 40));
+    // Cut at its second backup: a sample moved in, the project file's temporary there.
+    int cutAt = 0;
+    {
+        CardGoesAtStep whole(roots, CardAway::Away::takenOut, 1000, roots.base() / "scratch");
+        fs::create_directories(roots.base() / "scratch");
+        ASSERT_TRUE(save(cardXpj(), &whole));
+        fs::remove_all(cardProjects());
+        for (auto const& [name, bytes] : firstSave) {
+            if (bytes == "/")
+                fs::create_directories(cardProjects() / name);
+            else
+                plant(cardProjects() / name, bytes);
+        }
+        for (std::size_t i = 0; i < whole.log.size(); ++i)
+            if (whole.log[i].ends_with(".wav.orvl-old") && whole.log[i].starts_with("rename B.wav"))
+                cutAt = static_cast<int>(i) + 1;
+    }
+    ASSERT_GT(cutAt, 0);
+    std::optional<CardGoesAtStep> goes;
+    goes.emplace(roots, CardAway::Away::takenOut, cutAt, roots.base() / "scratch");
+    std::string error;
+    EXPECT_FALSE(save(cardXpj(), &*goes, &error));
+    ASSERT_TRUE(goes->away);
+    EXPECT_EQ(error, storage::kNoCardError);
+    auto const recorded = record.saves();
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_FALSE(recorded[0].card.empty()) << "the save knows its card";
+
+    // The other card, a project of the default name's kind with the sample
+    // names the cut-off save wrote.
+    fs::path const other = roots.external();
+    std::map<std::string, std::string> const its = {
+        {"Beat.xpj", "its project"},
+        {"Beat.xpj.tmp", "its temporary"},
+        {"Beat_[ProjectData]/A.wav", "its A"},
+        {"Beat_[ProjectData]/A.wav.orvl-old", "its older A"},
+        {"Beat_[ProjectData]/D.wav", "the musician's D"},
+        {"Beat_[ProjectData]/.orvl-stage-0.wav", "its staged file"},
+    };
+    for (auto const& [name, bytes] : its)
+        plant(other / "Projects" / name, bytes);
+    auto const otherCard = tree(other);
+    int tried = 0;
+    record.removingIn = [&](std::string const&) { ++tried; };
+    record.sweep();
+    record.removingIn = nullptr;
+    EXPECT_EQ(tried, 0);
+    EXPECT_EQ(tree(other), otherCard) << "nothing of the other card touched";
+    EXPECT_EQ(record.saves(), recorded) << "the entry waits for its own card";
+    {
+        SaveLeftovers again;
+        again.open(recordFile());
+        again.sweep();
+        EXPECT_EQ(again.saves(), recorded) << "after a restart too";
+        EXPECT_EQ(tree(other), otherCard);
+    }
+
+    // The other card out, its own back: settled, the first save whole.
+    fs::rename(other, roots.base() / "other card");
+    goes.reset();
+    record.sweep();
+    EXPECT_FALSE(record.pending());
+    auto now = tree(cardProjects());
+    now.erase("Beat_[ProjectData]/D.wav");  // moved in under a name that had no file: nothing says whose
+    EXPECT_EQ(now, firstSave);
+    EXPECT_EQ(tree(roots.base() / "other card"), otherCard);
+}
+
+// A commit the power cut off, which no record knows: the next save in the
+// folder puts the old save back before it sweeps the folder's leftovers, so
+// that its backups are never lost, whether the save then lands or fails.
+TEST_F(SaveLeftoversTest, ASaveFirstPutsBackACommitThePowerCutOff) {
+    class FailsAtTheFirstSample final : public XpjFileOps {
+    public:
+        bool writeSample(Sample const&, SampleAudio const&, std::string const&, std::string const*) override {
+            return false;
+        }
+    };
+    for (bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "the save fails" : "the save lands");
+        fs::remove_all(cardProjects());
+        fs::create_directories(cardProjects());
+        ASSERT_TRUE(save(cardXpj(), nullptr));
+        auto const lastWhole = tree(cardProjects());
+        std::string const oldA = readBytes((cardData() / "A.wav").string());
+        // Cut after A's move: A.wav holds the cut save's sound, its backup the old one.
+        fs::rename(cardData() / "A.wav", cardData() / "A.wav.orvl-old");
+        plant(cardData() / "A.wav", "the cut-off save's A");
+        plant(cardProjects() / "Beat.xpj.tmp", "the cut-off save's project");
+        freshAudio();
+        FailsAtTheFirstSample failing;
+        std::string error;
+        EXPECT_EQ(save(cardXpj(), fails ? &failing : nullptr, &error), !fails) << error;
+        if (fails) {
+            EXPECT_EQ(tree(cardProjects()), lastWhole) << "the last whole save, as it was";
+        } else {
+            EXPECT_FALSE(fs::exists(cardData() / "A.wav.orvl-old"));
+            EXPECT_FALSE(fs::exists(cardProjects() / "Beat.xpj.tmp"));
+            EXPECT_NE(readBytes((cardData() / "A.wav").string()), oldA) << "the new save's own A";
+        }
     }
 }
 
@@ -297,7 +414,7 @@ TEST_F(SaveLeftoversTest, ARecordNotOfASaveIsRefusedAndRemovesNothing) {
         {"not a record at all", R"({"record": )", true},
         {"an empty file", "", true},
         {"another program's", of(sound, "someone's leftovers"), true},
-        {"a later version", of(sound, "orvelin save leftovers", "3"), true},
+        {"a later version", of(sound, "orvelin save leftovers", "4"), true},
         {"a member more", of(sound).substr(0, of(sound).size() - 1) + R"(,"more":1})", true},
         {"a save without its folder flag", R"({"folder":")" + data + R"(","project":"","staged":[]})", true},
         {"a folder that is not a data folder", of(entry(projects + "/Beat", "", stage0)), true},
@@ -506,7 +623,7 @@ TEST_F(SaveLeftoversTest, ACommitPutBackInPartsKeepsWhatIsLeftAcrossARestart) {
         plant(cardData() / (std::string(n) + ".wav"), std::string("new ") + n);
         plant(cardData() / (std::string(n) + ".wav.orvl-old"), std::string("old ") + n);
     }
-    plant(cardData() / "C.wav", "new C, no old one");
+    plant(cardData() / "C.wav", "new C, no old one");  // no backup: nothing says whose it is
     plant(cardData() / ".orvl-stage-3.wav");
     SaveLeftovers::Save cut = stagedIn(cardData(), false, {".orvl-stage-3.wav"});
     cut.projectFile = "Beat.xpj";
@@ -525,7 +642,7 @@ TEST_F(SaveLeftoversTest, ACommitPutBackInPartsKeepsWhatIsLeftAcrossARestart) {
     ASSERT_EQ(again.saves().size(), 1u) << "written again as it shrank";
     EXPECT_EQ(again.saves()[0].moves, (std::vector<SaveLeftovers::Move>{{"B.wav", "B.wav.orvl-old"}}));
     EXPECT_EQ(readBytes((cardData() / "A.wav").string()), "old A");
-    EXPECT_FALSE(fs::exists(cardData() / "C.wav"));
+    EXPECT_TRUE(fs::exists(cardData() / "C.wav")) << "a file it cannot place stays";
     EXPECT_TRUE(fs::exists(cardProjects() / "Beat.xpj.tmp")) << "it says which way B goes until B has gone";
     EXPECT_TRUE(fs::exists(cardData() / ".orvl-stage-3.wav"));
 
@@ -539,7 +656,8 @@ TEST_F(SaveLeftoversTest, ACommitPutBackInPartsKeepsWhatIsLeftAcrossARestart) {
     EXPECT_EQ(left, (std::map<std::string, std::string>{{"Beat.xpj", "old project"},
                                                         {"Beat_[ProjectData]", "/"},
                                                         {"Beat_[ProjectData]/A.wav", "old A"},
-                                                        {"Beat_[ProjectData]/B.wav", "old B"}}));
+                                                        {"Beat_[ProjectData]/B.wav", "old B"},
+                                                        {"Beat_[ProjectData]/C.wav", "new C, no old one"}}));
 }
 
 TEST_F(SaveLeftoversTest, TheRecordLetsGoOfWhatNeverComesBack) {
@@ -575,12 +693,14 @@ TEST_F(SaveLeftoversTest, TheRecordLetsGoOfWhatNeverComesBack) {
 }
 
 TEST_F(SaveLeftoversTest, WhatTheSaveCouldNotSeeToIsRecordedThoughTheCardStayed) {
-    // Two ways a save ends with something of it left that it reported done:
-    // the card going right after its last removal held, and an undo of the
-    // commit that failed with the card there.
+    // Ways a save ends with something of it left that it reported done: the
+    // card going right after its last removal held, and an undo of the
+    // commit that failed with the card there, before and after a sample's
+    // move held (the project file's temporary then says its backup goes back).
     class Ops final : public XpjFileOps {
     public:
-        Ops(TempRoots const& roots, bool cardGoesAfterLastRemoval) : roots_(roots), goes_(cardGoesAfterLastRemoval) {}
+        Ops(TempRoots const& roots, bool cardGoesAfterLastRemoval, std::set<int> failing)
+            : roots_(roots), goes_(cardGoesAfterLastRemoval), failing_(std::move(failing)) {}
         bool writeProjectFile(std::string const& path, XpjTextMaker const& make) override {
             bool const wrote = XpjFileOps::writeProjectFile(path, make);
             errno = ENOSPC;
@@ -593,8 +713,7 @@ TEST_F(SaveLeftoversTest, WhatTheSaveCouldNotSeeToIsRecordedThoughTheCardStayed)
             return r;
         }
         bool rename(std::string const& from, std::string const& to) override {
-            // The first sample's staged file cannot take its target, nor its backup go back.
-            if (!goes_ && (++renames_ == 2 || renames_ == 3))
+            if (!goes_ && failing_.count(++renames_))
                 return false;
             return XpjFileOps::rename(from, to);
         }
@@ -603,15 +722,20 @@ TEST_F(SaveLeftoversTest, WhatTheSaveCouldNotSeeToIsRecordedThoughTheCardStayed)
     private:
         TempRoots const& roots_;
         bool goes_;
+        std::set<int> failing_;  // renames (from 1) that fail
         int renames_ = 0;
     };
     struct Case {
         char const* name;
         bool cardGoes;
         bool oldSave;
+        std::set<int> failing;
     } const cases[] = {
-        {"the card goes after the last removal, a new folder", true, false},
-        {"an undo that fails, over an old save", false, true},
+        {"the card goes after the last removal, a new folder", true, false, {}},
+        // The first sample's staged file cannot take its target, nor its backup go back.
+        {"an undo that fails, over an old save", false, true, {2, 3}},
+        // The first sample moved in; the second's target cannot move aside, nor the first's backup go back.
+        {"an undo that fails after a move held, over an old save", false, true, {3, 4}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -622,7 +746,7 @@ TEST_F(SaveLeftoversTest, WhatTheSaveCouldNotSeeToIsRecordedThoughTheCardStayed)
             freshAudio();
         }
         auto const before = tree(cardProjects());
-        Ops ops(roots, c.cardGoes);
+        Ops ops(roots, c.cardGoes, c.failing);
         std::string error;
         EXPECT_FALSE(save(cardXpj(), &ops, &error));
         EXPECT_TRUE(record.pending()) << "recorded: " << error;
@@ -631,7 +755,17 @@ TEST_F(SaveLeftoversTest, WhatTheSaveCouldNotSeeToIsRecordedThoughTheCardStayed)
         }
         record.sweep();
         EXPECT_FALSE(record.pending());
-        EXPECT_EQ(tree(cardProjects()), before) << "as before the save, with no load between";
+        auto const after = tree(cardProjects());
+        EXPECT_TRUE(after == before) << "as before the save, with no load between:" << [&] {
+            std::string d;
+            for (auto const& [path, bytes] : after)
+                if (!before.count(path) || before.at(path) != bytes)
+                    d += " " + path + (before.count(path) ? " (changed)" : " (added)");
+            for (auto const& [path, bytes] : before)
+                if (!after.count(path))
+                    d += " " + path + " (gone)";
+            return d;
+        }();
     }
 }
 

@@ -1,0 +1,130 @@
+#include "files/xpj/CutSave.h"
+
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "files/FileNames.h"
+#include "files/SafeWrite.h"
+
+namespace orvl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kDataSuffix[] = "_[ProjectData]";
+constexpr std::size_t kDataSuffixSize = sizeof kDataSuffix - 1;
+constexpr char kBackupSuffix[] = ".orvl-old";
+constexpr std::size_t kBackupSuffixSize = sizeof kBackupSuffix - 1;
+
+bool endsWith(std::string const& s, char const* tail, std::size_t size) {
+    return s.size() >= size && s.compare(s.size() - size, size, tail) == 0;
+}
+
+bool plainFile(fs::directory_entry const& e) {
+    std::error_code ec;
+    return e.symlink_status(ec).type() == fs::file_type::regular && !ec;
+}
+
+bool stagedOrAside(std::string const& n) {
+    return n.size() >= 12 && (n.rfind(".orvl-stage-", 0) == 0 || n.rfind(".orvl-aside-", 0) == 0);
+}
+
+std::string backupName(fs::path const& folder, std::string const& target) {
+    return fs::path(tempPathFor((folder / target).string(), kBackupSuffix)).filename().string();
+}
+
+}  // namespace
+
+std::function<void(std::string const& folder)>& settleCutSaveHook() {
+    static std::function<void(std::string const&)> hook;
+    return hook;
+}
+
+CutSaveEnd settleCutSave(std::string const& dataFolder, CutSaveLook const& look, XpjFileOps& files) {
+    if (settleCutSaveHook())
+        settleCutSaveHook()(dataFolder);
+    fs::path folder(dataFolder);
+    if (folder.filename().empty())
+        folder = folder.parent_path();  // written with a trailing slash
+    std::string const name = folder.filename().string();
+    if (name.size() <= kDataSuffixSize || !endsWith(name, kDataSuffix, kDataSuffixSize))
+        return CutSaveEnd::settled;
+    fs::path const parent = folder.parent_path();
+    std::string const projectFile = (parent / (name.substr(0, name.size() - kDataSuffixSize) + ".xpj")).string();
+    std::string const tempKey = foldFileName(fs::path(tempPathFor(projectFile, ".tmp")).filename().string());
+
+    // The temporary, found as the card finds names (without regard to case).
+    // A listing that fails tells nothing: a card that went shows no temporary.
+    std::error_code ec;
+    fs::path temp;
+    bool tempThere = false;
+    for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec))
+        if (foldFileName(it->path().filename().string()) == tempKey) {
+            temp = it->path();
+            tempThere = plainFile(*it);
+            break;
+        }
+    if (ec)
+        return CutSaveEnd::unsettled;
+
+    std::map<std::string, bool> listed;  // name: a plain file
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        listed[it->path().filename().string()] = plainFile(*it);
+    if (ec)
+        return CutSaveEnd::unsettled;
+
+    // Backups: those of the names given first (a long name's is hashed),
+    // then every "<name>.orvl-old" the folder shows. A hashed backup's own
+    // name is never taken for a sample's.
+    std::map<std::string, std::string> backups;  // backup: its sample's name
+    for (std::string const& target : look.targets) {
+        if (target.empty() || target.find('/') != std::string::npos || target == "." || target == "..")
+            continue;
+        std::string const b = backupName(folder, target);
+        auto const it = listed.find(b);
+        if (it != listed.end() && it->second)
+            backups.emplace(b, target);
+    }
+    for (auto const& [n, plain] : listed) {
+        if (!plain || !endsWith(n, kBackupSuffix, kBackupSuffixSize))
+            continue;
+        std::string const target = n.substr(0, n.size() - kBackupSuffixSize);
+        if (!target.empty() && target.rfind(".orvl-", 0) != 0 && backupName(folder, target) == n)
+            backups.emplace(n, target);
+    }
+
+    bool settled = true;
+    for (auto const& [b, target] : backups) {
+        std::string const backup = (folder / b).string();
+        std::string const file = (folder / target).string();
+        if (tempThere) {
+            settled = files.rename(backup, file) && settled;
+            continue;
+        }
+        switch (seenAt(file)) {
+        case Seen::there:
+            if (look.dropLandedBackups)
+                settled = files.remove(backup) != XpjFileOps::Removal::failed && settled;
+            break;
+        case Seen::absent:
+            settled = files.rename(backup, file) && settled;
+            break;
+        case Seen::unknown:
+            settled = false;
+            break;
+        }
+    }
+    if (!settled)
+        return CutSaveEnd::unsettled;  // the temporary still says which way the rest goes
+
+    for (auto const& [n, plain] : listed)
+        if (plain && stagedOrAside(n) && look.mayRemove && look.mayRemove(n))
+            settled = files.remove((folder / n).string()) != XpjFileOps::Removal::failed && settled;
+    if (settled && tempThere)
+        settled = files.remove(temp.string()) != XpjFileOps::Removal::failed;
+    return settled ? CutSaveEnd::settled : CutSaveEnd::unsettled;
+}
+
+}  // namespace orvl
