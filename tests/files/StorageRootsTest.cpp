@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <vector>
 #include <filesystem>
 #include <string>
 
+#include "CardAway.h"
 #include "TempRoots.h"
 #include "files/StorageRoots.h"
 
@@ -118,6 +121,101 @@ TEST(StorageRoots, FoldersAreNeverMadeOnACardThatIsAway) {
         std::fclose(f);
     }
     EXPECT_FALSE(storage::makeFolders(file + "/sub", ec)) << "a file in the way";
+}
+
+// A mounted card is known by its file system's serial, written in the first
+// sectors of its device; anything else tells nothing.
+TEST(StorageRoots, AVolumesSerialIsReadFromItsFirstSectors) {
+    test::TempDir dir;
+    auto image = [](std::vector<std::pair<std::size_t, std::string>> const& bytes, std::size_t size = 2048) {
+        std::string out(size, '\0');
+        for (auto const& [at, b] : bytes)
+            out.replace(at, b.size(), b);
+        return out;
+    };
+    std::string const bootMark = "\x55\xAA";
+    struct Case {
+        char const* name;
+        std::string bytes;
+        std::string want;
+    } const cases[] = {
+        {"FAT32", image({{66, "\x29"}, {67, "\x78\x56\x34\x12"}, {82, "FAT32   "}, {510, bootMark}}), "fat:1234-5678"},
+        {"FAT16", image({{38, "\x29"}, {39, "\xEF\xBE\xAD\xDE"}, {54, "FAT16   "}, {510, bootMark}}), "fat:DEAD-BEEF"},
+        {"exFAT", image({{3, "EXFAT   "}, {100, "\x01\x02\x03\x04"}}), "exfat:0403-0201"},
+        {"ext4", image({{1024 + 56, "\x53\xEF"}, {1024 + 104, std::string("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb\xcc\xdd\xee\xff", 16)}}),
+         "ext:00112233445566778899aabbccddeeff"},
+        {"FAT32 without its boot mark", image({{66, "\x29"}, {67, "\x78\x56\x34\x12"}, {82, "FAT32   "}}), ""},
+        {"another kind", image({{3, "NTFS    "}, {510, bootMark}}), ""},
+        {"cut short", image({{3, "EXFAT   "}}, 100), ""},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const device = (dir / "device").string();
+        std::ofstream(device, std::ios::binary) << c.bytes;
+        EXPECT_EQ(storage::volumeSerialOf(device), c.want);
+    }
+    EXPECT_EQ(storage::volumeSerialOf((dir / "none").string()), "");
+}
+
+TEST(StorageRoots, TheDeviceAtAMountPointIsTheLastMountedThere) {
+    test::TempDir dir;
+    std::string const mounts = (dir / "mounts").string();
+    std::ofstream(mounts) << "/dev/root / ext4 rw 0 0\n"
+                             "/dev/mmcblk1p1 /media/SD\\040CARD vfat rw 0 0\n"
+                             "/dev/sda1 /media/usb vfat rw 0 0\n"
+                             "/dev/mmcblk1p2 /media/SD\\040CARD vfat rw 0 0\n";
+    EXPECT_EQ(storage::mountDeviceIn(mounts, "/media/SD CARD"), "/dev/mmcblk1p2");
+    EXPECT_EQ(storage::mountDeviceIn(mounts, "/media/usb"), "/dev/sda1");
+    EXPECT_EQ(storage::mountDeviceIn(mounts, "/media"), "");
+    EXPECT_EQ(storage::mountDeviceIn((dir / "none").string(), "/"), "");
+}
+
+// A card that is a plain folder is known by the folder itself: the same card
+// taken out and put back, through its link or not, is the same; another
+// folder in its place, an empty mount point or a path off the card is not.
+TEST(StorageRoots, ACardFolderIsKnownAsItselfAndNoOther) {
+    test::TempRoots roots;
+    fs::path const card = roots.external();
+    fs::create_directories(card / "Projects");
+    std::string const onCard = (card / "Projects/Beat_[ProjectData]").string();
+    std::string const own = storage::cardIdentity(onCard);
+    ASSERT_EQ(own.rfind("folder:", 0), 0u) << own;
+    EXPECT_EQ(storage::cardIdentity((card / "Other").string()), own) << "one card, any folder on it";
+    EXPECT_EQ(storage::cardIdentity((roots.internal() / "Projects").string()), "") << "not on the card";
+    for (auto how : {test::CardAway::Away::takenOut, test::CardAway::Away::mountPointLeft}) {
+        test::CardAway away(roots, how);
+        EXPECT_EQ(storage::cardIdentity(onCard), "") << "no card, or an empty mount point";
+        ASSERT_TRUE(away.back());
+        EXPECT_EQ(storage::cardIdentity(onCard), own) << "the same card back";
+    }
+    {
+        test::CardAway away(roots);
+        fs::create_directories(card / "Projects");  // another card in the slot
+        EXPECT_NE(storage::cardIdentity(onCard), "");
+        EXPECT_NE(storage::cardIdentity(onCard), own);
+        fs::remove_all(card);
+    }
+    EXPECT_EQ(storage::cardIdentity(onCard), own);
+}
+
+// One folder named through the card root's link and through where it led
+// has one spelling, also once the card is away and the link leads nowhere.
+TEST(StorageRoots, OneFolderHasOneSpellingThroughTheCardsLink) {
+    test::TempRoots roots;
+    fs::path const card = roots.external();
+    fs::path const link = roots.base() / "mounted";
+    fs::create_directories(card / "Projects");
+    fs::create_directory_symlink(card, link);
+    setenv("ORVL_EXTERNAL", link.c_str(), 1);
+    std::string const through = (link / "Projects/Beat_[ProjectData]").string();
+    std::string const led = (card / "Projects/Beat_[ProjectData]").string();
+    EXPECT_EQ(storage::oneSpelling(through), led);
+    EXPECT_EQ(storage::oneSpelling(led), led);
+    EXPECT_EQ(storage::oneSpelling(through + "/"), led);
+    fs::remove(link);
+    EXPECT_EQ(storage::oneSpelling(through), led) << "where it last led";
+    EXPECT_EQ(storage::oneSpelling((roots.internal() / "x").string()), (roots.internal() / "x").string());
+    setenv("ORVL_EXTERNAL", card.c_str(), 1);
 }
 
 }  // namespace

@@ -103,18 +103,14 @@ CutSaveEnd settleCutSave(std::string const& dataFolder, CutSaveLook const& look,
             settled = files.rename(backup, file) && settled;
             continue;
         }
-        switch (seenAt(file)) {
-        case Seen::there:
-            if (look.dropLandedBackups)
-                settled = files.remove(backup) != XpjFileOps::Removal::failed && settled;
-            break;
-        case Seen::absent:
+        // A sample that is missing takes its backup back (a card that went
+        // fails the move); one that stands is the landed save's.
+        std::error_code sec;
+        fs::file_type const type = fs::symlink_status(file, sec).type();
+        if (type == fs::file_type::not_found)
             settled = files.rename(backup, file) && settled;
-            break;
-        case Seen::unknown:
-            settled = false;
-            break;
-        }
+        else if (type != fs::file_type::none && look.dropLandedBackups)
+            settled = files.remove(backup) != XpjFileOps::Removal::failed && settled;
     }
     if (!settled)
         return CutSaveEnd::unsettled;  // the temporary still says which way the rest goes
@@ -122,8 +118,8 @@ CutSaveEnd settleCutSave(std::string const& dataFolder, CutSaveLook const& look,
     for (auto const& [n, plain] : listed)
         if (plain && stagedOrAside(n) && look.mayRemove && look.mayRemove(n))
             settled = files.remove((folder / n).string()) != XpjFileOps::Removal::failed && settled;
-    if (settled && tempThere)
-        settled = files.remove(temp.string()) != XpjFileOps::Removal::failed;
+    if (tempThere)
+        settled = files.remove(temp.string()) != XpjFileOps::Removal::failed && settled;
     return settled ? CutSaveEnd::settled : CutSaveEnd::unsettled;
 }
 

@@ -35,8 +35,6 @@ constexpr int kFirstVersion = 1;
 // The second: names escaped, moves and times, whether the project file moved
 // (no longer read: the card tells), no card or preview.
 constexpr int kSecondVersion = 2;
-// The temporaries a sample's writers make beside the file they write.
-constexpr char const* kWriterSuffixes[] = {".part", ".tmp"};
 
 bool endsWith(std::string const& s, std::string const& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -91,7 +89,7 @@ bool recordedName(SaveLeftovers::Save const& s, std::string const& n) {
         for (std::string const& name : list) {
             if (n == name)
                 return true;
-            for (char const* suffix : kWriterSuffixes)
+            for (char const* suffix : kWriterTemporaries)
                 if (n == name + suffix)
                     return true;
         }
@@ -375,12 +373,11 @@ void SaveLeftovers::add(Save save) {
     }
     save.since = now();
     std::string const folder = save.folder;
-    std::string const spelling = storage::oneSpelling(save.folder);
     std::lock_guard lock(mutex_);
     bool merged = false;
     for (Save& s : saves_) {
         // Another card's folder of that name is another entry.
-        if (s.card != save.card || storage::oneSpelling(s.folder) != spelling)
+        if (s.card != save.card || s.folder != save.folder)
             continue;
         auto const join = [](std::vector<std::string>& into, std::vector<std::string>& from) {
             for (std::string& n : from)
@@ -478,8 +475,8 @@ SaveLeftovers::Swept SaveLeftovers::sweepSave(Save& s) const {
             removingIn(s.folder);
         bool gone = s.projectFile.empty() || removedFile(projectTempOf(s));
         gone = (!s.preview || removedFile(previewTempOf(s))) && gone;
-        if (!gone || storage::cardMissingFor(s.folder) || storage::cardIdentity(s.folder) != s.card)
-            return Swept::kept;
+        if (!gone || storage::cardMissingFor(s.folder))
+            return Swept::kept;  // the card went as they were removed
         return Swept::done;
     }
     if (!pathAllowed(s.folder, {}))

@@ -206,9 +206,16 @@ bool XpjCommit::abandonExport(std::string const& message, std::string* error) {
             *error = storage::cardMissingFor(folder_) ? std::string(storage::kNoCardError) : message;
         return false;
     }
+    // Each staged file with what its writer may have left beside it: a
+    // writer's own removal of its temporary may have met the card away.
     std::vector<std::pair<std::string, Removal>> removals;
-    for (auto const& s : staging_)
-        removals.emplace_back(fs::path(s.first).filename().string(), files_.remove(s.first));
+    for (auto const& s : staging_) {
+        Removal r = files_.remove(s.first);
+        for (char const* suffix : kWriterTemporaries)
+            if (files_.remove(tempPathFor(s.first, suffix)) == Removal::failed)
+                r = Removal::failed;
+        removals.emplace_back(fs::path(s.first).filename().string(), r);
+    }
     staging_.clear();
     std::vector<std::string> asidesLeft = std::move(asidesUnsure_);
     asidesUnsure_.clear();
@@ -270,18 +277,33 @@ bool XpjCommit::commit(std::string const& tempProject, std::string const& xpjPat
         // Noted before it is tried: a card pulled as it happens may have
         // taken the move while reporting it failed.
         moves_.push_back({fs::path(target).filename().string(), fs::path(backup).filename().string()});
+        // A rename reported failed may have reached the card all the same:
+        // what the card shows then is undone with the rest, and a card that
+        // shows nothing is left to tell it once back.
+        auto const moved = [this](std::string const& from, std::string const& to) {
+            Seen const a = seenAt(from);
+            Seen const b = seenAt(to);
+            if (a == Seen::unknown || b == Seen::unknown)
+                cutOff_ = true;
+            return a == Seen::absent && b == Seen::there;
+        };
         if (!backup.empty() && !files_.rename(target, backup)) {
+            if (moved(target, backup))
+                journal_.emplace_back(target, backup);
             ok = false;
             break;
         }
         if (!files_.rename(staged, target)) {
             if (!backup.empty() && !files_.rename(backup, target))
                 undoneAll_ = false;
+            else if (backup.empty() && moved(staged, target))
+                journal_.emplace_back(target, "");
             ok = false;
             break;
         }
         journal_.emplace_back(target, backup);
     }
+    bool projectUnseen = false;  // whether the project file moved is the card's to tell
     if (ok) {
         files_.sync(folder_);
         ok = files_.rename(tempProject, xpjPath);
@@ -292,17 +314,19 @@ bool XpjCommit::commit(std::string const& tempProject, std::string const& xpjPat
             if (temp == Seen::absent && seenAt(xpjPath) == Seen::there)
                 ok = true;
             else if (temp != Seen::there)
-                cutOff_ = true;
+                cutOff_ = projectUnseen = true;
         }
     }
-    if (!ok && !cutOff_ && storage::cardMissingFor(folder_))
-        cutOff_ = true;
     if (!ok) {
-        if (cutOff_)
-            return false;
-        rollBackCommit();
-        if (undoneAll_)
-            files_.remove(tempProject);
+        // Undone only while the old project file is known to stand: under a
+        // new one the old samples would make a mix. The temporary goes once
+        // all is undone; until then it tells the card's own settling which
+        // way the commit went.
+        if (!projectUnseen) {
+            rollBackCommit();
+            if (undoneAll_)
+                files_.remove(tempProject);
+        }
         return false;
     }
     files_.sync(folder_);

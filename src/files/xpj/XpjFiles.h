@@ -36,6 +36,10 @@ public:
     virtual bool removeAll(std::string const& path);
 };
 
+// The suffixes of the temporaries a sample's writers make beside the file
+// they write (the WAV writer and the .SND conversion, the WAV copy).
+inline constexpr char const* kWriterTemporaries[] = {".part", ".tmp"};
+
 // What one look at a path saw: something there (of any kind), nothing there
 // while its folder is (and the card with it), or nothing it can tell: the
 // folder gone, the card away, an error. A save that sees nothing it can tell

@@ -68,6 +68,8 @@ public:
         failedThenGoes,  // reached and reported failed with the card still there; it goes at the next step
         bounces,         // reached and reported done, the card away a moment (back before the next
                          // step, a loose contact) and gone for good at the step after that
+        bouncesBack,     // reached and reported done, the card away a moment, then back for good
+        failedBounces,   // reached and reported failed, the card away a moment, then back for good
     };
 
     CardGoesAtStep(TempRoots const& roots, CardAway::Away how, int k, std::filesystem::path scratch,
@@ -137,7 +139,6 @@ public:
 
     int steps = 0;
     std::optional<CardAway> away;  // the card, once it went (for good)
-    bool wentAway = false;         // it was away for a moment
     std::vector<std::string> temporaries;  // the writers' temporaries made on the card
     // Every step tried while the card was there, in order ("rename A.wav
     // A.wav.orvl-old", "remove x", "sync", "write x half", "write x", ...).
@@ -184,14 +185,13 @@ private:
         if (way_ == Way::failedThenGoes)
             return false;
         goes();
-        if (way_ == Way::bounces)
-            wentAway = true;
-        return (way_ == Way::reachedDone || way_ == Way::bounces) && held;
+        return (way_ == Way::reachedDone || way_ == Way::bounces || way_ == Way::bouncesBack) && held;
     }
     void goes() { away.emplace(roots_, how_); }
     // Whether the card is away as the next step begins.
     bool gone() {
-        if (away && way_ == Way::bounces && steps == k_) {
+        bool const momentary = way_ == Way::bounces || way_ == Way::bouncesBack || way_ == Way::failedBounces;
+        if (away && momentary && steps == k_) {
             away->back();  // only the looks between the two steps found it away
             away.reset();
         }

@@ -223,6 +223,7 @@ TEST_P(SaveCutByTheCard, AtEveryStepTheCardLeavesOneSaveWholeAndNothingOfTheCutO
     int steps = 0;
     bool whole = false;
     bool tmpWriterSeen = false;
+    std::set<std::string> tried;  // every step any run tried
     for (int k = 1; !whole; ++k) {
         for (AfterCase const& a : afters) {
             SCOPED_TRACE(testing::Message() << "the card goes at step " << k << ", " << a.name);
@@ -281,6 +282,7 @@ TEST_P(SaveCutByTheCard, AtEveryStepTheCardLeavesOneSaveWholeAndNothingOfTheCutO
             }
             for (std::string const& t : ops.temporaries)
                 tmpWriterSeen = tmpWriterSeen || t.ends_with(".tmp");
+            tried.insert(ops.log.begin(), ops.log.end());
             if (ops.steps < k) {
                 if (std::getenv("DUMPLOG") && ops.steps < k)
                     for (std::size_t i = 0; i < ops.log.size(); ++i)
@@ -451,6 +453,31 @@ TEST_P(SaveCutByTheCard, AtEveryStepTheCardLeavesOneSaveWholeAndNothingOfTheCutO
     if (f.flow != Flow::discard && f.flow != Flow::autoSaveAside) {
         EXPECT_TRUE(tmpWriterSeen) << "the copying writer's temporary is made on the card";
     }
+    // Each of the writer's own operations is among the steps cut.
+    std::vector<std::string> want;
+    switch (f.flow) {
+    case Flow::saveOver:
+        want = {"make Projects", "rename Beat.xpj.tmp Beat.xpj"};
+        break;
+    case Flow::saveAsNew:
+        want = {"make Projects", "make [Previews]", "copy Beat.xpj.wav New.xpj.wav.part",
+                "rename New.xpj.wav.part New.xpj.wav"};
+        if (f.way == Way::failedBounces)
+            want.push_back("remove folder New_[ProjectData]");  // a failure with the card there, nothing left
+        break;
+    case Flow::autoSave:
+        want = {"make Beat_[AutoSave]"};
+        break;
+    case Flow::autoSaveAside:
+        want = {"make Beat_[AutoSave]", "rename Beat_[AutoSave] Beat (AutoSave "};
+        break;
+    case Flow::discard:
+        want = {"remove Beat.xpj", "remove all Beat_[AutoSave]"};
+        break;
+    }
+    for (std::string const& w : want)
+        EXPECT_TRUE(std::any_of(tried.begin(), tried.end(), [&](std::string const& t) { return t.starts_with(w); }))
+            << "no step " << w;
     std::printf("%s: %d steps\n", f.name, steps);
 }
 
@@ -460,13 +487,22 @@ TEST_P(SaveCutByTheCard, AtEveryStepTheCardLeavesOneSaveWholeAndNothingOfTheCutO
 // The card as it is decides: once it is back the last whole save is there
 // with every file, and the load misses none.
 TEST_F(SaveCutByTheCard, ACommitCutWhereTheCardKnowsMoreThanTheSaveLeavesOneSaveWhole) {
-    // A project file's rename that reached the card and was reported failed
-    // while the card stays.
+    // A rename that reached the card and was reported failed while the card
+    // stays: the first one into the name given.
     class SaidFailed final : public XpjFileOps {
     public:
+        explicit SaidFailed(std::string into) : into_(std::move(into)) {}
         bool rename(std::string const& from, std::string const& to) override {
-            return XpjFileOps::rename(from, to) && !to.ends_with(".xpj");
+            bool const done = XpjFileOps::rename(from, to);
+            if (said_ || fs::path(to).filename() != into_)
+                return done;
+            said_ = true;
+            return false;
         }
+
+    private:
+        std::string into_;
+        bool said_ = false;
     };
     // The steps of a whole save, to find where to cut.
     std::vector<std::string> log;
@@ -494,10 +530,11 @@ TEST_F(SaveCutByTheCard, ACommitCutWhereTheCardKnowsMoreThanTheSaveLeavesOneSave
     int const projectMove = stepOf("rename Beat.xpj.tmp Beat.xpj", 1);
     struct Case {
         char const* name;
-        int k;  // 0: the rename said failed, the card stays
+        int k;  // 0: the rename into `into` said failed, the card stays
         Way way;
         CardAway::Away how;
         bool landed;  // the new save is the whole one
+        char const* into = "Beat.xpj";
     } const cases[] = {
         {"the card gone at the look before the first backup", firstBackup - 1, Way::reachedDone,
          CardAway::Away::takenOut, false},
@@ -509,6 +546,10 @@ TEST_F(SaveCutByTheCard, ACommitCutWhereTheCardKnowsMoreThanTheSaveLeavesOneSave
          Way::failedThenGoes, CardAway::Away::mountPointLeft, true},
         {"the project file's rename reached it, said failed, the card stays", 0, Way::reachedFailed,
          CardAway::Away::takenOut, true},
+        {"a sample's move aside reached it, said failed, the card stays", 0, Way::reachedFailed,
+         CardAway::Away::takenOut, false, "A.wav.orvl-old"},
+        {"a new sample's move in reached it, said failed, the card stays", 0, Way::reachedFailed,
+         CardAway::Away::takenOut, false, "D.wav"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -517,7 +558,7 @@ TEST_F(SaveCutByTheCard, ACommitCutWhereTheCardKnowsMoreThanTheSaveLeavesOneSave
         SaveLeftovers record;
         record.open(recordFile());
         CardGoesAtStep goes(roots, c.how, c.k, scratch(), c.way);
-        SaidFailed said;
+        SaidFailed said(c.into);
         XpjExportSeams seams;
         seams.files = c.k ? static_cast<XpjFileOps*>(&goes) : &said;
         seams.leftovers = &record;
@@ -527,7 +568,8 @@ TEST_F(SaveCutByTheCard, ACommitCutWhereTheCardKnowsMoreThanTheSaveLeavesOneSave
             EXPECT_FALSE(ok);
             ASSERT_TRUE(!goes.away || goes.away->back());
         } else {
-            EXPECT_TRUE(ok) << "the card shows it moved: " << error;
+            EXPECT_EQ(ok, c.landed) << "the card shows which way it went: " << error;
+            EXPECT_FALSE(record.pending()) << "the card stayed: all is undone at once";
         }
         record.sweep();
         EXPECT_FALSE(record.pending());
@@ -540,7 +582,9 @@ TEST_F(SaveCutByTheCard, ACommitCutWhereTheCardKnowsMoreThanTheSaveLeavesOneSave
         EXPECT_TRUE(c.landed ? same(r.project, pool, newProject, newPool) : same(r.project, pool, oldProject, oldPool))
             << "one save whole";
         Tree const now = tree(cardProjects());
-        if (!c.landed) {
+        if (!c.landed && c.k == 0) {
+            EXPECT_TRUE(now == before) << "undone whole:" << changes(now, before);
+        } else if (!c.landed) {
             EXPECT_TRUE(now == before || [&] {
                 Tree t = now;
                 t.erase("Beat_[ProjectData]/D.wav");  // moved in under a name that had no file: it stays
@@ -566,26 +610,36 @@ constexpr Param kParams[] = {
     {"SaveOver never reached", Flow::saveOver, Way::neverReached},
     {"SaveOver failed then goes", Flow::saveOver, Way::failedThenGoes},
     {"SaveOver bounces", Flow::saveOver, Way::bounces},
+    {"SaveOver bounces back", Flow::saveOver, Way::bouncesBack},
+    {"SaveOver failed bounces", Flow::saveOver, Way::failedBounces},
     {"SaveAsNew reached failed", Flow::saveAsNew, Way::reachedFailed},
     {"SaveAsNew reached done", Flow::saveAsNew, Way::reachedDone},
     {"SaveAsNew never reached", Flow::saveAsNew, Way::neverReached},
     {"SaveAsNew failed then goes", Flow::saveAsNew, Way::failedThenGoes},
     {"SaveAsNew bounces", Flow::saveAsNew, Way::bounces},
+    {"SaveAsNew bounces back", Flow::saveAsNew, Way::bouncesBack},
+    {"SaveAsNew failed bounces", Flow::saveAsNew, Way::failedBounces},
     {"AutoSave reached failed", Flow::autoSave, Way::reachedFailed},
     {"AutoSave reached done", Flow::autoSave, Way::reachedDone},
     {"AutoSave never reached", Flow::autoSave, Way::neverReached},
     {"AutoSave failed then goes", Flow::autoSave, Way::failedThenGoes},
     {"AutoSave bounces", Flow::autoSave, Way::bounces},
+    {"AutoSave bounces back", Flow::autoSave, Way::bouncesBack},
+    {"AutoSave failed bounces", Flow::autoSave, Way::failedBounces},
     {"AutoSaveAside reached failed", Flow::autoSaveAside, Way::reachedFailed},
     {"AutoSaveAside reached done", Flow::autoSaveAside, Way::reachedDone},
     {"AutoSaveAside never reached", Flow::autoSaveAside, Way::neverReached},
     {"AutoSaveAside failed then goes", Flow::autoSaveAside, Way::failedThenGoes},
     {"AutoSaveAside bounces", Flow::autoSaveAside, Way::bounces},
+    {"AutoSaveAside bounces back", Flow::autoSaveAside, Way::bouncesBack},
+    {"AutoSaveAside failed bounces", Flow::autoSaveAside, Way::failedBounces},
     {"Discard reached failed", Flow::discard, Way::reachedFailed},
     {"Discard reached done", Flow::discard, Way::reachedDone},
     {"Discard never reached", Flow::discard, Way::neverReached},
     {"Discard failed then goes", Flow::discard, Way::failedThenGoes},
     {"Discard bounces", Flow::discard, Way::bounces},
+    {"Discard bounces back", Flow::discard, Way::bouncesBack},
+    {"Discard failed bounces", Flow::discard, Way::failedBounces},
 };
 INSTANTIATE_TEST_SUITE_P(Writers, SaveCutByTheCard, testing::ValuesIn(kParams), paramName);
 

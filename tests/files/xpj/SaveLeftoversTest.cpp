@@ -97,6 +97,7 @@ TEST_F(SaveLeftoversTest, WhatASaveCutOffByTheCardLeftGoesOnceTheCardIsBack) {
         bool oldSave;        // an earlier save is there: the folder is not this save's
         bool musiciansFile;  // put in the data folder once the card is back
         By by;
+        bool emptyFolder = false;  // the musician's, there before the save: not the save's to remove
     } const cases[] = {
         {"taken out at the second sample, a new folder, the check", Away::takenOut, At::sample, 2, false, false, By::check},
         {"mount point left at the second sample, a file of the musician's, the check", Away::mountPointLeft, At::sample, 2,
@@ -111,6 +112,8 @@ TEST_F(SaveLeftoversTest, WhatASaveCutOffByTheCardLeftGoesOnceTheCardIsBack) {
          false, By::nextSave},
         {"taken out at the project file, over an old save, a file of the musician's, the check", Away::takenOut,
          At::projectFile, 1, true, true, By::check},
+        {"mount point left at the second sample, an empty folder of the musician's, the check", Away::mountPointLeft,
+         At::sample, 2, false, false, By::check, true},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,6 +123,8 @@ TEST_F(SaveLeftoversTest, WhatASaveCutOffByTheCardLeftGoesOnceTheCardIsBack) {
             ASSERT_TRUE(save(cardXpj(), nullptr));
             freshAudio();
         }
+        if (c.emptyFolder)
+            fs::create_directories(cardData());
         // Another project's leftovers, which the record knows nothing of.
         plant(cardProjects() / "Other_[ProjectData]" / ".orvl-stage-0.wav");
         plant(cardProjects() / "Other.xpj.tmp");
@@ -158,7 +163,7 @@ TEST_F(SaveLeftoversTest, WhatASaveCutOffByTheCardLeftGoesOnceTheCardIsBack) {
         for (std::string const& n : left)
             expected.erase("Beat_[ProjectData]/" + n);
         expected.erase("Beat.xpj.tmp");
-        if (!c.oldSave && !c.musiciansFile)
+        if (!c.oldSave && !c.musiciansFile && !c.emptyFolder)
             expected.erase("Beat_[ProjectData]");
 
         switch (c.by) {
@@ -302,6 +307,171 @@ TEST_F(SaveLeftoversTest, ASaveFirstPutsBackACommitThePowerCutOff) {
     }
 }
 
+// What an entry may do depends on the card in the slot and on what it shows:
+// each row is one way the card, or the record's own knowledge of it, falls short.
+TEST_F(SaveLeftoversTest, AnEntryActsOnlyOnItsOwnCardAndOnWhatItShows) {
+    fs::path const temp = cardProjects() / "Beat.xpj.tmp";
+    auto entry = [&](bool cardKnown) {
+        SaveLeftovers::Save s = stagedIn(cardData(), false, {".orvl-stage-0.wav"});
+        s.projectFile = "Beat.xpj";
+        if (cardKnown)
+            s.card = storage::cardIdentity(cardData().string());
+        return s;
+    };
+    auto fresh = [&] {
+        record.close(recordFile());
+        record.open(recordFile());
+        fs::remove_all(cardProjects());
+        fs::create_directories(cardProjects());
+    };
+    {
+        SCOPED_TRACE("no card known, the card root's link gone while the folder it led to stands whole");
+        fresh();
+        plant(cardData() / ".orvl-stage-0.wav");
+        fs::path const link = roots.base() / "mounted";
+        fs::create_directory_symlink(roots.external(), link);
+        setenv("ORVL_EXTERNAL", link.c_str(), 1);
+        ASSERT_FALSE(storage::cardMissingFor(cardData().string()));
+        record.add(entry(false));
+        fs::remove(link);
+        record.sweep();
+        EXPECT_TRUE(fs::exists(cardData() / ".orvl-stage-0.wav")) << "nothing is done on a card that is away";
+        EXPECT_TRUE(record.pending());
+        setenv("ORVL_EXTERNAL", roots.external().c_str(), 1);
+        record.sweep();
+        EXPECT_FALSE(record.pending());
+        EXPECT_FALSE(fs::exists(cardData() / ".orvl-stage-0.wav"));
+    }
+    {
+        SCOPED_TRACE("no card known, a card without the folder: it says nothing");
+        fresh();
+        plant(temp, "the cut-off save's");
+        record.add(entry(false));
+        record.sweep();
+        EXPECT_TRUE(record.pending());
+        EXPECT_TRUE(fs::exists(temp));
+        fs::create_directories(cardData());
+        record.sweep();
+        EXPECT_FALSE(record.pending());
+        EXPECT_FALSE(fs::exists(temp));
+    }
+    {
+        SCOPED_TRACE("its own card without the folder: what lies beside it goes");
+        fresh();
+        plant(temp, "the cut-off save's");
+        record.add(entry(true));
+        record.sweep();
+        EXPECT_FALSE(record.pending());
+        EXPECT_FALSE(fs::exists(temp));
+        EXPECT_TRUE(fs::exists(cardProjects()));
+    }
+    {
+        SCOPED_TRACE("its own card without the folder, the card going as what lies beside it goes");
+        fresh();
+        plant(temp, "the cut-off save's");
+        record.add(entry(true));
+        std::optional<CardAway> away;
+        record.removingIn = [&](std::string const&) { away.emplace(roots); };
+        record.sweep();
+        record.removingIn = nullptr;
+        EXPECT_TRUE(record.pending()) << "what was not found may be on the card";
+        ASSERT_TRUE(away && away->back());
+        EXPECT_TRUE(fs::exists(temp));
+        record.sweep();
+        EXPECT_FALSE(record.pending());
+        EXPECT_FALSE(fs::exists(temp));
+    }
+    {
+        SCOPED_TRACE("its own card, the folder gone and its place leading outside the storage");
+        fresh();
+        fs::path const elsewhere = roots.base() / "elsewhere";
+        plant(elsewhere / "Beat.xpj.tmp", "not the card's");
+        fs::path const linked = cardProjects() / "Linked";
+        fs::create_directory_symlink(elsewhere, linked);
+        SaveLeftovers::Save s = entry(true);
+        s.folder = (linked / "Beat_[ProjectData]").string();
+        s.staged.clear();
+        record.add(s);
+        record.sweep();
+        EXPECT_FALSE(record.pending());
+        EXPECT_EQ(readBytes((elsewhere / "Beat.xpj.tmp").string()), "not the card's");
+    }
+    {
+        SCOPED_TRACE("its own card changed for another as the sweep begins");
+        fresh();
+        plant(cardData() / ".orvl-stage-0.wav", "its staged file");
+        record.add(entry(true));
+        std::optional<CardAway> away;
+        record.removingIn = [&](std::string const&) {
+            away.emplace(roots);
+            plant(cardData() / "Kick.wav", "the other card's");
+        };
+        record.sweep();
+        record.removingIn = nullptr;
+        EXPECT_TRUE(record.pending()) << "the other card says nothing of this save";
+        fs::remove_all(roots.external());
+        ASSERT_TRUE(away->back());
+        EXPECT_TRUE(fs::exists(cardData() / ".orvl-stage-0.wav"));
+        record.sweep();
+        EXPECT_FALSE(record.pending());
+        EXPECT_FALSE(fs::exists(cardData() / ".orvl-stage-0.wav"));
+    }
+}
+
+// Two cards, each with a cut-off save at the same place: two entries, each
+// settled on its own card; two saves cut on one card merge.
+TEST_F(SaveLeftoversTest, EntriesOfOneFolderOnTwoCardsStayApart) {
+    plant(cardData() / ".orvl-stage-0.wav", "this card's");
+    plant(cardData() / ".orvl-stage-1.wav", "this card's");
+    SaveLeftovers::Save mine = stagedIn(cardData(), false, {".orvl-stage-0.wav"});
+    mine.card = storage::cardIdentity(cardData().string());
+    SaveLeftovers::Save again = mine;
+    again.staged = {".orvl-stage-1.wav"};
+    SaveLeftovers::Save other = stagedIn(cardData(), false, {".orvl-stage-0.wav"});
+    other.card = "folder:0:0";  // a card not in the slot
+    record.add(mine);
+    record.add(again);
+    record.add(other);
+    auto const saves = record.saves();
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(saves[0].staged, (std::vector<std::string>{".orvl-stage-0.wav", ".orvl-stage-1.wav"}));
+    record.sweep();
+    ASSERT_EQ(record.saves().size(), 1u) << "the other card's waits";
+    EXPECT_EQ(record.saves()[0].card, "folder:0:0");
+    EXPECT_FALSE(fs::exists(cardData() / ".orvl-stage-0.wav"));
+    EXPECT_FALSE(fs::exists(cardData() / ".orvl-stage-1.wav"));
+}
+
+// The card away only for the look that tells whether the data folder is
+// there: a folder of the musician's is not taken for one the save makes, and
+// a save that then fails leaves it.
+TEST_F(SaveLeftoversTest, AFolderSeenWithTheCardAwayIsNotTakenForOneTheSaveMakes) {
+    class Ops final : public XpjFileOps {
+    public:
+        std::optional<CardAway> away;
+        bool makeFolders(std::string const& folder, std::error_code& ec) override {
+            if (away)
+                away->back();
+            away.reset();
+            return XpjFileOps::makeFolders(folder, ec);
+        }
+        bool writeSample(Sample const&, SampleAudio const&, std::string const&, std::string const*) override {
+            return false;
+        }
+    } ops;
+    fs::create_directories(cardData());  // the musician's, empty
+    XpjExportSeams seams;
+    seams.files = &ops;
+    seams.leftovers = &record;
+    seams.fill = [&](nlohmann::json&) { ops.away.emplace(roots); };
+    std::string error;
+    EXPECT_FALSE(exportXpj(project, pool, cardXpj(), &error, nullptr, {}, nullptr, seams));
+    ops.away.reset();
+    EXPECT_TRUE(fs::is_directory(cardData())) << error;
+    record.sweep();
+    EXPECT_TRUE(fs::is_directory(cardData()));
+}
+
 TEST_F(SaveLeftoversTest, AFolderTheFailedSaveMadeGoesWhenNothingIsInIt) {
     // A save that fails with the card there: everything reachable goes at once.
     class Failing final : public XpjFileOps {
@@ -346,18 +516,38 @@ TEST_F(SaveLeftoversTest, AFolderTheFailedSaveMadeGoesWhenNothingIsInIt) {
 }
 
 TEST_F(SaveLeftoversTest, NoSweepTouchesTheFolderOfASaveStillWriting) {
-    fs::path const staged = cardData() / ".orvl-stage-0.wav";
-    plant(staged);
-    {
-        SaveLeftovers::Claim const writing(record, cardData().string());
-        record.add(stagedIn(cardData(), false, {".orvl-stage-0.wav"}));
+    // The card root a link, as on a desktop run: the save may name its folder
+    // through the link or through where it leads, and the entry the other way.
+    fs::path const link = roots.base() / "mounted";
+    fs::create_directories(cardData());
+    fs::create_directory_symlink(roots.external(), link);
+    setenv("ORVL_EXTERNAL", link.c_str(), 1);
+    fs::path const throughLink = link / "Projects" / "Beat_[ProjectData]";
+    struct Case {
+        char const* name;
+        fs::path claimed;
+        fs::path recorded;
+    } const cases[] = {
+        {"one spelling", cardData(), cardData()},
+        {"claimed through the link", throughLink, cardData()},
+        {"recorded through the link", cardData(), throughLink},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path const staged = cardData() / ".orvl-stage-0.wav";
+        plant(staged);
+        {
+            SaveLeftovers::Claim const writing(record, c.claimed.string());
+            record.add(stagedIn(c.recorded, false, {".orvl-stage-0.wav"}));
+            record.sweep();
+            EXPECT_TRUE(fs::exists(staged));
+            EXPECT_TRUE(record.pending());
+        }
         record.sweep();
-        EXPECT_TRUE(fs::exists(staged));
-        EXPECT_TRUE(record.pending());
+        EXPECT_FALSE(fs::exists(staged));
+        EXPECT_FALSE(record.pending());
     }
-    record.sweep();
-    EXPECT_FALSE(fs::exists(staged));
-    EXPECT_FALSE(record.pending());
+    setenv("ORVL_EXTERNAL", roots.external().c_str(), 1);
 }
 
 TEST_F(SaveLeftoversTest, ACardThatGoesAsTheSweepRemovesKeepsTheRecord) {
