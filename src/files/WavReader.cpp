@@ -19,6 +19,7 @@ namespace {
 constexpr std::size_t kReadBuffer = 32768;
 constexpr std::uint32_t kMakerId = 0x01000047;  // the maker's id in "smpl"
 constexpr std::uint64_t kMaxBody = 2147483647u;  // bytes of one chunk the reader takes at most
+constexpr std::uint32_t kStreamingSize = 0xFFFFFFFFu;  // a chunk size left unset by a streaming writer
 
 // What the walk learnt of the format.
 struct Format {
@@ -192,7 +193,10 @@ Step WavWalk::data(RiffChunk const& chunk) {
     }
     audio_.rate = format_.rate;
     audio_.channels = static_cast<std::uint16_t>(format_.channels);
-    cutShort_ = chunk.cut() || consumed < size;
+    // A streaming writer that never came back to set the size leaves its
+    // placeholder: that data runs to the file's end, which is not a cut.
+    bool const streamed = chunk.size == kStreamingSize;
+    cutShort_ = (chunk.cut() && !streamed) || consumed < size;
     return consumed < size ? Step::End : Step::Go;
 }
 

@@ -42,6 +42,20 @@ bool identityOf(std::string const& path, Identity& id) {
     return true;
 }
 
+// A plain file opened for reading: never through a link at its last step,
+// nor a folder, FIFO or device there; -1 with errno set otherwise.
+int openPlainFile(std::string const& path) {
+    int const file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (file < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(file, &st) == 0 && S_ISREG(st.st_mode))
+        return file;
+    ::close(file);
+    errno = EPERM;
+    return -1;
+}
+
 std::string lowerAscii(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z')
@@ -304,12 +318,15 @@ void RemoteServer::getFile(int fd, std::string const& rawPath) {
     // The links the program itself puts into a desktop run's system folder
     // lead out of it by design (the run's log, this machine's figures).
     bool ownLink = false;
+    std::string linked;  // where an own link's text leads
     if (system && !base.empty() && !ec) {
         std::string const target = sys::hostLinkTarget(path);
         std::error_code lec, fec;
         std::string const text = fs::read_symlink(real, lec).string();
         std::string const folder = fs::weakly_canonical(fs::path(real).parent_path(), fec).string();
         ownLink = !target.empty() && !lec && !fec && text == target && allowed(folder + "/");
+        if (ownLink)
+            linked = (fs::path(folder) / text).lexically_normal().string();
     }
     if (ec || path.find("..") != std::string::npos || !(onCard(path) || system) || !(allowed(canonical) || ownLink) ||
         (startsWith(path, "/proc/") &&
@@ -321,7 +338,7 @@ void RemoteServer::getFile(int fd, std::string const& rawPath) {
         reply(fd, 404, "text/plain", "no SD card\n");
         return;
     }
-    if (fs::is_directory(real, ec)) {
+    if (!ownLink && fs::is_directory(real, ec)) {
         std::string body;
         fs::directory_iterator it(real, ec);
         for (fs::directory_iterator const end; !ec && it != end; it.increment(ec)) {
@@ -333,9 +350,14 @@ void RemoteServer::getFile(int fd, std::string const& rawPath) {
     }
     // Each read may hold up to 64 MiB until its reply is sent.
     std::lock_guard<std::mutex> one(fileReadMutex_);
-    int const file = ::open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // An own link is followed one step only: whatever stands where it leads
+    // (the run's log) is read only when it is a plain file, never a link on.
+    int const file = ownLink ? openPlainFile(linked) : ::open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (file < 0) {
-        reply(fd, 404, "text/plain", "can't read " + path + "\n");
+        if (ownLink && errno != ENOENT)
+            reply(fd, 403, "text/plain", "not allowed: " + path + "\n");
+        else
+            reply(fd, 404, "text/plain", "can't read " + path + "\n");
         return;
     }
     constexpr std::size_t kPiece = 65536;

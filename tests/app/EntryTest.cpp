@@ -71,19 +71,25 @@ TEST(Entry, TheProjectNamedAtStartCountsTheSampleFilesItDidNotFind) {
         std::uint64_t skipped;
         char const* title;  // "" no box
         char const* text;
+        char const* counted;  // the log line's count of the files, before " in <project>"
     };
     Case const cases[] = {
-        {"own, none missing", true, {}, {}, false, 0, "", ""},
-        {"own, one missing", true, {"Snare.wav"}, {}, false, 0, "PROJECT LOADED", "1 file not found."},
-        {"own, two missing", true, {"Kick.wav", "Hat.wav"}, {}, false, 0, "PROJECT LOADED", "2 files not found."},
-        {"own, one cut short", true, {}, {"Hat.wav"}, false, 0, "PROJECT LOADED", "1 file cut short."},
-        {"xpj, none missing", false, {}, {}, false, 0, "", ""},
-        {"xpj, one missing", false, {"Snare.wav"}, {}, false, 0, "PROJECT LOADED", "1 file not found."},
-        {"xpj, two missing", false, {"Kick.wav", "Hat.wav"}, {}, false, 0, "PROJECT LOADED", "2 files not found."},
+        {"own, none missing", true, {}, {}, false, 0, "", "", ""},
+        {"own, one missing", true, {"Snare.wav"}, {}, false, 0, "PROJECT LOADED", "1 file not found.",
+         "1 sample file not found"},
+        {"own, two missing", true, {"Kick.wav", "Hat.wav"}, {}, false, 0, "PROJECT LOADED", "2 files not found.",
+         "2 sample files not found"},
+        {"own, one cut short", true, {}, {"Hat.wav"}, false, 0, "PROJECT LOADED", "1 file cut short.",
+         "1 sample file cut short"},
+        {"xpj, none missing", false, {}, {}, false, 0, "", "", ""},
+        {"xpj, one missing", false, {"Snare.wav"}, {}, false, 0, "PROJECT LOADED", "1 file not found.",
+         "1 sample file not found"},
+        {"xpj, two missing", false, {"Kick.wav", "Hat.wav"}, {}, false, 0, "PROJECT LOADED", "2 files not found.",
+         "2 sample files not found"},
         {"xpj, one missing, two cut short", false, {"Snare.wav"}, {"Kick.wav", "Hat.wav"}, false, 0,
-         "PROJECT LOADED", "1 file not found, 2 cut short."},
+         "PROJECT LOADED", "1 file not found, 2 cut short.", "1 sample file not found, 2 cut short"},
         {"xpj, low memory wins", false, {"Snare.wav"}, {}, true, 2, "LOW MEMORY",
-         "2 sample(s) were not loaded due to insufficient memory."},
+         "2 sample(s) were not loaded due to insufficient memory.", "1 sample file not found"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,11 +130,12 @@ TEST(Entry, TheProjectNamedAtStartCountsTheSampleFilesItDidNotFind) {
         if (gone.empty()) {
             EXPECT_EQ(log, "");
         } else {
+            // Files cut short are marked only beside files not found.
+            bool const mixed = gone.size() > c.cut.size() && !c.cut.empty();
             std::string names;
             for (MissingFile const& f : gone)
-                names += (names.empty() ? "" : ", ") + f.file + (f.cutShort ? " (cut short)" : "");
-            EXPECT_EQ(log, "[orvelin] project: " + std::to_string(gone.size()) + " sample file" +
-                               (gone.size() == 1 ? "" : "s") + " not found in " + path + ": " + names + "\n");
+                names += (names.empty() ? "" : ", ") + f.file + (f.cutShort && mixed ? " (cut short)" : "");
+            EXPECT_EQ(log, "[orvelin] project: " + std::string(c.counted) + " in " + path + ": " + names + "\n");
         }
         LoadedMessage const box = projectLoadedMessage(read.skippedForMemory, read.missing);
         EXPECT_EQ(box.title, c.title);

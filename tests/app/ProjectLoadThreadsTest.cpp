@@ -120,9 +120,10 @@ TEST_F(ProjectLoad, SampleFilesNotFoundAreCountedInTheBoxAndNamedInTheLog) {
         {"one damaged", {}, "Hat.wav", "", false, "PROJECT LOADED", "1 file not found.",
          "1 sample file not found in %: Hat.wav (unreadable)"},
         {"one cut short", {}, "", "Hat.wav", false, "PROJECT LOADED", "1 file cut short.",
-         "1 sample file not found in %: Hat.wav (cut short)"},
+         "1 sample file cut short in %: Hat.wav"},
         {"one missing, one cut short", {"Snare.wav"}, "", "Kick.wav", false, "PROJECT LOADED",
-         "1 file not found, 1 cut short.", "2 sample files not found in %: Kick.wav (cut short), Snare.wav"},
+         "1 file not found, 1 cut short.",
+         "1 sample file not found, 1 cut short in %: Kick.wav (cut short), Snare.wav"},
         {"low memory wins", {"Snare.wav"}, "", "", true, "LOW MEMORY",
          "2 sample(s) were not loaded due to insufficient memory.", "1 sample file not found in %: Snare.wav"},
     };

@@ -170,7 +170,12 @@ TEST_F(WavRead, CutOffFilesGiveTheFramesPresent) {
     half.insert(half.end(), {'L', 'I', 'S'});
     Bytes odd = WavBuilder().fmt(1, 1, 44100, 8).data(test::pcm8({1, 2, 3})).bytes();
     odd.pop_back();
-    for (Bytes const& whole : {half, odd}) {
+    // A streaming writer's sizes left at their placeholder: the data runs to the end.
+    Bytes streamed = WavBuilder().fmt(1, 1, 44100, 16).data(test::pcm16({1, 2, 3}), 0xFFFFFFFFu).bytes();
+    Bytes streamedRiff = streamed;
+    for (std::size_t i = 4; i < 8; ++i)
+        streamedRiff[i] = 0xFF;
+    for (Bytes const& whole : {half, odd, streamed, streamedRiff}) {
         cut = true;
         EXPECT_GE(read(saveBytes(whole), &ok, &cut).frames(), 2u);
         EXPECT_TRUE(ok);

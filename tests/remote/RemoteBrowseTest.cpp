@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <fcntl.h>
@@ -310,6 +311,33 @@ TEST(RemoteBrowse, TheDiagnosticReaderReadsTheRunsSystemFolder) {
         f.env.set("ORVL_SYSROOT", r.string());
         std::string const reply = f.rig.get("/file?path=/tmp/orvelin.log");
         EXPECT_EQ(statusOf(reply), 403) << r << "\n" << reply;
+    }
+
+    // The log's own link leads one step, to a plain file: the run's log replaced
+    // by a link (out of the run or not) or by a folder is not read through.
+    f.env.unset("ORVL_SYSROOT");
+    fs::path const log = run / "orvelin.log";
+    struct Put {
+        char const* what;
+        std::function<void()> make;
+        int status;
+    } const puts[] = {
+        {"a link out", [&] { fs::create_symlink(f.outside() / "secret.txt", log); }, 403},
+        {"a link to the run's own notes", [&] { fs::create_symlink(root / "tmp/notes.txt", log); }, 403},
+        {"a folder", [&] { fs::create_directories(log / "inside"); }, 403},
+        {"nothing", [] {}, 404},
+        {"the log again", [&] { FileRig::write(log, "the run's log\n"); }, 200},
+    };
+    for (Put const& p : puts) {
+        SCOPED_TRACE(p.what);
+        fs::remove_all(log);
+        p.make();
+        std::string const reply = f.rig.get("/file?path=/tmp/orvelin.log");
+        EXPECT_EQ(statusOf(reply), p.status) << reply;
+        if (p.status == 200) {
+            EXPECT_EQ(bodyOf(reply), "the run's log\n");
+        }
+        EXPECT_EQ(reply.find("this machine's"), std::string::npos) << reply;
     }
 }
 

@@ -136,10 +136,13 @@ ClassicSampleRef loadClassicSample(ProgramFile& file, ClassicSampleIndex& index,
     auto audio = std::make_shared<SampleAudio>();
     bool const isSnd = toLower(fs::path(path).extension().string()) == ".snd";
     snd::Info info;
-    if (!(isSnd ? snd::read(path, *audio, &info) : readWav(path, *audio))) {
+    bool cut = false;
+    if (!(isSnd ? snd::read(path, *audio, &info) : readWav(path, *audio, &cut))) {
         file.missing.push_back(name);
         return ref;
     }
+    if (cut)
+        file.cutShort.push_back(fs::path(path).filename().string());
     s.file = path;
     s.rate = audio->rate;
     s.ch = audio->channels;

@@ -59,6 +59,9 @@ std::uint32_t legacyTakeProgram(LegacyImport& import, ProgramFile&& file) {
         return 0;
     }
     r.missing.insert(r.missing.end(), file.missing.begin(), file.missing.end());
+    for (std::string& name : file.cutShort)
+        if (std::find(r.cutShort.begin(), r.cutShort.end(), name) == r.cutShort.end())
+            r.cutShort.push_back(std::move(name));
     return addProgramFile(r.project, r.audio, std::move(file));
 }
 
@@ -86,11 +89,14 @@ void legacyLoadSample(LegacyImport& import, std::string const& path) {
         return;
     }
     auto audio = std::make_shared<SampleAudio>();
-    bool const read = lowerExtension(path) == ".snd" ? snd::read(path, *audio) : readWav(path, *audio);
+    bool cut = false;
+    bool const read = lowerExtension(path) == ".snd" ? snd::read(path, *audio) : readWav(path, *audio, &cut);
     if (!read) {
         r.missing.push_back(fs::path(path).filename().string());
         return;
     }
+    if (cut)
+        r.cutShort.push_back(fs::path(path).filename().string());
     Sample& s = r.project.samples.emplace_back();
     s.id = r.project.newId();
     s.name = stem;

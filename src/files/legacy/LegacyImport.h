@@ -48,7 +48,8 @@ std::vector<std::string> filesWithExtension(FolderListing const& listing, std::s
 void legacyLoadProgram(LegacyImport& import, std::string const& path);
 
 // A program file already read: counted as skipped when a sample did not fit
-// into memory, else its missing samples listed and the program added.
+// into memory, else its missing and cut-short samples listed and the program
+// added.
 // Returns the new program's id, 0 when none was added.
 std::uint32_t legacyTakeProgram(LegacyImport& import, ProgramFile&& file);
 

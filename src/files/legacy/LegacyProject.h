@@ -23,6 +23,7 @@ struct LegacyProject {
     Project project;            // every program, sample, sequence and song read
     AudioPool audio;            // the samples' audio, by sample id
     std::vector<std::string> missing;   // files named but absent or unreadable, samples not found
+    std::vector<std::string> cutShort;  // sample files cut short, each once, loaded as far as they hold
     std::uint64_t lowMemorySkipped = 0; // samples left out for lack of memory
 
     LegacyProject() = default;

@@ -35,6 +35,7 @@ struct ProgramFile {
     Project project;
     AudioPool::Map audio;  // by sample id of `project`; a sample without an entry has no audio
     std::vector<std::string> missing;  // sample names not found or unreadable, in the order met
+    std::vector<std::string> cutShort;  // file names of samples cut short, loaded as far as they hold
     bool lowMemory = false;  // a sample was left unloaded for lack of memory
 
     ProgramFile() { audio.max_load_factor(1.0f); }

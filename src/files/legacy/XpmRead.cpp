@@ -404,10 +404,13 @@ ProgramFile readXpmProgram(std::string const& path, std::atomic<float>* progress
             return s.id;
         }
         auto audio = std::make_shared<SampleAudio>();
-        if (!readWav(wav, *audio)) {
+        bool cut = false;
+        if (!readWav(wav, *audio, &cut)) {
             r.missing.push_back(name);
             return s.id;
         }
+        if (cut)
+            r.cutShort.push_back(fs::path(wav).filename().string());
         s.file = wav;
         s.rate = audio->rate;
         s.ch = audio->channels;

@@ -90,6 +90,8 @@ ProjectRead readProjectFile(std::string const& path) {
         read.skippedForMemory = r.lowMemorySkipped;
         for (std::string& name : r.missing)
             read.missing.push_back({std::move(name)});
+        for (std::string& name : r.cutShort)
+            read.missing.push_back({std::move(name), false, true});
     } else {
         XpjImport r = importXpj(path);
         if (!r.ok) {

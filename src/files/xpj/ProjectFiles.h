@@ -26,7 +26,7 @@ struct ProjectRead {
     AudioPool pool;
     std::string file;  // the file to save into; empty for an older machine's project
     std::uint64_t skippedForMemory = 0;
-    std::vector<MissingFile> missing;  // the sample files that gave no audio
+    std::vector<MissingFile> missing;  // the sample files that gave no audio, or were cut short
 };
 
 // An older machine's project by its kind, else one of ours (named after its

@@ -1,5 +1,6 @@
 #include "files/xpj/XpjLoad.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -229,6 +230,9 @@ std::uint64_t loadProjectAudio(Project& project, std::string const& folderText, 
 void logMissingFiles(std::string const& project, std::vector<MissingFile> const& missing) {
     if (missing.empty())
         return;
+    auto const cut = static_cast<std::size_t>(
+        std::count_if(missing.begin(), missing.end(), [](MissingFile const& f) { return f.cutShort; }));
+    std::size_t const notFound = missing.size() - cut;
     // Bounded: a project moved without its folder can miss hundreds.
     constexpr std::size_t kNamed = 10;
     std::string names;
@@ -238,13 +242,19 @@ void logMissingFiles(std::string const& project, std::vector<MissingFile> const&
         names += missing[i].file;
         if (missing[i].unreadable)
             names += " (unreadable)";
-        else if (missing[i].cutShort)
+        else if (missing[i].cutShort && notFound > 0)
             names += " (cut short)";
     }
     if (missing.size() > kNamed)
         names += " and " + std::to_string(missing.size() - kNamed) + " more";
-    logLine("project: %zu sample file%s not found in %s: %s", missing.size(), missing.size() == 1 ? "" : "s",
-            project.c_str(), names.c_str());
+    // A file cut short was found: it is counted apart, never as not found.
+    std::string counts;
+    auto files = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " sample file" : " sample files"); };
+    if (notFound > 0)
+        counts = files(notFound) + " not found" + (cut > 0 ? ", " + std::to_string(cut) + " cut short" : "");
+    else
+        counts = files(cut) + " cut short";
+    logLine("project: %s in %s: %s", counts.c_str(), project.c_str(), names.c_str());
 }
 
 }  // namespace orvl

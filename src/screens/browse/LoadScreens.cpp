@@ -97,6 +97,8 @@ void ProjectLoadScreenA::run(ScreenJob& job, ScreenJob::Outcome& outcome) {
             skippedForMemory_ = r.lowMemorySkipped;
             for (std::string& name : r.missing)
                 missing_.push_back({std::move(name)});
+            for (std::string& name : r.cutShort)
+                missing_.push_back({std::move(name), false, true});
             logMissingFiles(path_, missing_);
         }
         return;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "CutWav.h"
 #include "files/WavFixture.h"
 #include "files/legacy/ClassicFixture.h"
 #include "TempRoots.h"
@@ -199,6 +200,14 @@ TEST_F(ClassicSamples, AFileThatFailsToReadIsMissing) {
     EXPECT_TRUE(file.audio.empty());
     EXPECT_EQ(a.gain, 1.0f);
     EXPECT_NE(a.sampleId, b.sampleId);
+    // One cut short reads what it holds and is listed apart, by its file's name.
+    test::writeMonoWav(dir / "CUT.WAV", 10);
+    ASSERT_TRUE(test::cutInsideData(dir / "CUT.WAV"));
+    ClassicSampleRef const cut = load("cut");
+    EXPECT_EQ(file.missing, (std::vector<std::string>{"bad", "BAD2"}));
+    EXPECT_EQ(file.cutShort, std::vector<std::string>{"CUT.WAV"});
+    ASSERT_NE(audio(cut), nullptr);
+    EXPECT_EQ(audio(cut)->frames(), 5u);
 }
 
 TEST_F(ClassicSamples, AudioThatDoesNotFitSetsLowMemoryAndIsNotMissing) {

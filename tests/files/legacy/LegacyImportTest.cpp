@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "CutWav.h"
 #include "TempRoots.h"
 #include "files/Wav.h"
 #include "files/WavFixture.h"
@@ -144,7 +145,10 @@ TEST_F(LegacyImportTest, OneProgramFile) {
     image.layer(0, 0, "SNARE");
     image.layer(1, 0, "HAT");
     image.layer(2, 0, "LOST");
+    image.layer(3, 0, "CUT");
     test::writeBytes(dir / "SET.PGM", image.b);
+    test::writeMonoWav(dir / "CUT.WAV", 500);
+    ASSERT_TRUE(test::cutInsideData(dir / "CUT.WAV"));
     test::writeBytes(dir / "JUNK.PGM", Bytes(100, 1));
     import.total = 10;
 
@@ -164,9 +168,18 @@ TEST_F(LegacyImportTest, OneProgramFile) {
     legacyLoadProgram(import, (dir / "SET.PGM").string());
     ASSERT_EQ(result.project.programs.size(), 1u);
     EXPECT_EQ(result.missing, (std::vector<std::string>{"JUNK.PGM", "LOST"}));
+    EXPECT_EQ(result.cutShort, std::vector<std::string>{"CUT.WAV"}) << "loaded as far as it holds";
     EXPECT_EQ(result.lowMemorySkipped, 0u);
-    EXPECT_EQ(result.audio.size(), 2u);
+    EXPECT_EQ(result.audio.size(), 3u);
     EXPECT_EQ(import.done, 3);
+
+    // A second program of the project naming the same file lists it once.
+    test::Mpc1000Image other;
+    other.layer(0, 0, "CUT");
+    test::writeBytes(dir / "OTHER.PGM", other.b);
+    legacyLoadProgram(import, (dir / "OTHER.PGM").string());
+    ASSERT_EQ(result.project.programs.size(), 2u);
+    EXPECT_EQ(result.cutShort, std::vector<std::string>{"CUT.WAV"});
 }
 
 TEST_F(LegacyImportTest, OneSampleFile) {
@@ -204,13 +217,23 @@ TEST_F(LegacyImportTest, OneSampleFile) {
     EXPECT_EQ(result.audio.get(bass.id)->frames(), 800u);
     EXPECT_EQ(result.lowMemorySkipped, 0u);
     EXPECT_EQ(import.done, 5);
+    EXPECT_TRUE(result.cutShort.empty());
+
+    // A file cut short loads what it holds and is listed apart.
+    test::writeMonoWav(dir / "Cut.wav", 10);
+    ASSERT_TRUE(test::cutInsideData(dir / "Cut.wav"));
+    legacyLoadSample(import, (dir / "Cut.wav").string());
+    EXPECT_EQ(result.missing, (std::vector<std::string>{"SHORT.SND", "text.wav"}));
+    EXPECT_EQ(result.cutShort, std::vector<std::string>{"Cut.wav"});
+    ASSERT_EQ(result.project.samples.size(), 4u);
+    EXPECT_EQ(result.audio.frames(result.project.samples[3].id), 5u);
 
     mem::freeHook() = [] { return 100ul << 20; };
     test::writeMonoWav(dir / "more.wav", 10);
     legacyLoadSample(import, (dir / "more.wav").string());
     legacyLoadSample(import, (dir / "LOOP.wav").string());  // already there: not counted
     EXPECT_EQ(result.lowMemorySkipped, 1u);
-    EXPECT_EQ(result.project.samples.size(), 3u);
+    EXPECT_EQ(result.project.samples.size(), 4u);
 }
 
 TEST_F(LegacyImportTest, ASampleTakesTheTrimOfTheMakersSamplerData) {

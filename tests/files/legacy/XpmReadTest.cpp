@@ -14,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "CutWav.h"
 #include "TempRoots.h"
 #include "files/Wav.h"
 #include "files/legacy/XmlMemory.h"
@@ -444,6 +445,17 @@ TEST_F(XpmReadFile, SamplesAreFoundInTheFolderWithoutRegardToCase) {
     EXPECT_EQ(p.pads[1].layers[0].sliceN, 5);  // kept: the sample has no audio
     EXPECT_EQ(p.pads[0].layers[0].sliceN, -1);  // Kick has two slices
     EXPECT_FALSE(f.lowMemory);
+    EXPECT_TRUE(f.cutShort.empty());
+
+    // A file cut short loads what it holds and is listed apart, by its file's name.
+    wav(dir / "Cut.wav", 100);
+    ASSERT_TRUE(test::cutInsideData(dir / "Cut.wav"));
+    ProgramFile const g = readXpmProgram(program("Cut Kit.xpm", kit({"cut", "Tom"})), nullptr);
+    ASSERT_TRUE(g.ok) << g.error;
+    EXPECT_EQ(g.missing, std::vector<std::string>{"Tom"});
+    EXPECT_EQ(g.cutShort, std::vector<std::string>{"Cut.wav"});
+    ASSERT_EQ(g.audio.size(), 1u);
+    EXPECT_EQ(g.audio.begin()->second->frames(), 50u);
 }
 
 TEST_F(XpmReadFile, SamplesTooLargeForTheMemoryLeftAreNotLoaded) {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "CutWav.h"
 #include "files/ProjectPaths.h"
 #include "files/Wav.h"
 #include "files/xpj/ProjectFiles.h"
@@ -165,6 +166,7 @@ TEST_F(ProjectFiles, TheTemplateSwapsWholeOrNotAtAll) {
 // A project read while memory is short counts each sample it leaves out,
 // which New Project from the default template (and a load) tells as LOW
 // MEMORY; with memory to spare none is counted and every sample has audio.
+// An older project's file cut short is listed as cut short.
 TEST_F(ProjectFiles, AReadProjectCountsTheSamplesLeftOutForMemory) {
     std::string const folder = (roots.internal() / "Templates" / "Default").string();
     Project p;
@@ -180,6 +182,11 @@ TEST_F(ProjectFiles, AReadProjectCountsTheSamplesLeftOutForMemory) {
     fs::create_directories(gig);
     ASSERT_TRUE(writeWav16((gig / "KICK.WAV").string(), wave.data(), wave.size(), 1, 44100));
     put((gig / "GIG.PRJ").string(), "KICK.WAV\r\n");
+    fs::path const cut = roots.internal() / "Cut";  // the same, its sample file cut short
+    fs::create_directories(cut);
+    fs::copy(gig / "KICK.WAV", cut / "KICK.WAV");
+    ASSERT_TRUE(test::cutInsideData(cut / "KICK.WAV"));
+    put((cut / "CUT.PRJ").string(), "KICK.WAV\r\n");
 
     struct Case {
         char const* name;
@@ -187,11 +194,14 @@ TEST_F(ProjectFiles, AReadProjectCountsTheSamplesLeftOutForMemory) {
         unsigned long free;  // bytes the system offers
         std::uint64_t skipped;
         std::size_t withAudio;
+        std::vector<MissingFile> missing = {};
     } const cases[] = {
         {"the template, memory to spare", folder + "/Default.xpj", mem::kUnknown, 0, 2},
         {"the template, no memory for audio", folder + "/Default.xpj", 0, 2, 0},
         {"an older project, memory to spare", (gig / "GIG.PRJ").string(), mem::kUnknown, 0, 1},
         {"an older project, no memory for audio", (gig / "GIG.PRJ").string(), 0, 1, 0},
+        {"an older project, its file cut short", (cut / "CUT.PRJ").string(), mem::kUnknown, 0, 1,
+         {{"KICK.WAV", false, true}}},
     };
     struct Restore {
         ~Restore() { mem::freeHook() = nullptr; }
@@ -202,6 +212,7 @@ TEST_F(ProjectFiles, AReadProjectCountsTheSamplesLeftOutForMemory) {
         ProjectRead const read = readProjectFile(c.file);
         ASSERT_TRUE(read.ok) << read.error;
         EXPECT_EQ(read.skippedForMemory, c.skipped);
+        EXPECT_EQ(read.missing, c.missing);
         std::size_t withAudio = 0;
         for (Sample const& s : read.project.samples)
             withAudio += read.pool.frames(s.id) > 0 ? 1 : 0;

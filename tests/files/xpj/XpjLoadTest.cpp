@@ -263,23 +263,30 @@ TEST_F(XpjLoad, TheLogNamesTheMissingFilesUpToTen) {
             list.push_back({"s" + std::to_string(i) + ".wav", i == 2, i == 3});
         return list;
     };
+    // A file cut short was found: it is counted apart and never called not found.
+    std::vector<MissingFile> const cut = {{"a.wav", false, true}, {"b.wav", false, true}};
     struct Case {
-        int count;
+        std::vector<MissingFile> list;
         std::string line;
     };
     Case const cases[] = {
-        {0, ""},
-        {1, "[orvelin] project: 1 sample file not found in /p/Beat.xpj: s1.wav\n"},
-        {2, "[orvelin] project: 2 sample files not found in /p/Beat.xpj: s1.wav, s2.wav (unreadable)\n"},
-        {10, "[orvelin] project: 10 sample files not found in /p/Beat.xpj: s1.wav, s2.wav (unreadable), s3.wav "
-             "(cut short), s4.wav, s5.wav, s6.wav, s7.wav, s8.wav, s9.wav, s10.wav\n"},
-        {13, "[orvelin] project: 13 sample files not found in /p/Beat.xpj: s1.wav, s2.wav (unreadable), s3.wav "
-             "(cut short), s4.wav, s5.wav, s6.wav, s7.wav, s8.wav, s9.wav, s10.wav and 3 more\n"},
+        {named(0), ""},
+        {named(1), "[orvelin] project: 1 sample file not found in /p/Beat.xpj: s1.wav\n"},
+        {named(2), "[orvelin] project: 2 sample files not found in /p/Beat.xpj: s1.wav, s2.wav (unreadable)\n"},
+        {named(3), "[orvelin] project: 2 sample files not found, 1 cut short in /p/Beat.xpj: s1.wav, s2.wav "
+                   "(unreadable), s3.wav (cut short)\n"},
+        {named(10), "[orvelin] project: 9 sample files not found, 1 cut short in /p/Beat.xpj: s1.wav, s2.wav "
+                    "(unreadable), s3.wav (cut short), s4.wav, s5.wav, s6.wav, s7.wav, s8.wav, s9.wav, s10.wav\n"},
+        {named(13), "[orvelin] project: 12 sample files not found, 1 cut short in /p/Beat.xpj: s1.wav, s2.wav "
+                    "(unreadable), s3.wav (cut short), s4.wav, s5.wav, s6.wav, s7.wav, s8.wav, s9.wav, s10.wav "
+                    "and 3 more\n"},
+        {{cut[0]}, "[orvelin] project: 1 sample file cut short in /p/Beat.xpj: a.wav\n"},
+        {cut, "[orvelin] project: 2 sample files cut short in /p/Beat.xpj: a.wav, b.wav\n"},
     };
     for (Case const& c : cases) {
         testing::internal::CaptureStderr();
-        logMissingFiles("/p/Beat.xpj", named(c.count));
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line) << c.count;
+        logMissingFiles("/p/Beat.xpj", c.list);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line) << c.list.size();
     }
 }
 

@@ -59,6 +59,7 @@ struct ProjectCase {
     char const* projectName;  // afterwards
     char const* path;         // the project path afterwards
     char const* stderrText;   // the load's lines in the program's log
+    int cut = 0;              // files the load found cut short, after the missing ("cut1.wav", ...)
 };
 
 TEST_F(Loads, AProjectLoadPutsTheProjectInPlaceOrSaysWhyNot) {
@@ -84,6 +85,18 @@ TEST_F(Loads, AProjectLoadPutsTheProjectInPlaceOrSaysWhyNot) {
         {"older project, one missing", 3, true, false, 0, 1,
          {"replace project Older at ''", "message PROJECT LOADED / 1 file not found."}, "Older", "",
          "[orvelin] project: 1 sample file not found in /p/Live.xpj: gone.snd\n"},
+        {"own project, one missing, one cut short", 0, true, false, 0, 1,
+         {"replace project Live at '/p/Live.xpj'", "message PROJECT LOADED / 1 file not found, 1 cut short."},
+         "Live", "/p/Live.xpj",
+         "[orvelin] project: 1 sample file not found, 1 cut short in /p/Live.xpj: gone1.wav, cut1.wav (cut short)\n",
+         1},
+        {"older project, one missing, one cut short", 3, true, false, 0, 1,
+         {"replace project Older at ''", "message PROJECT LOADED / 1 file not found, 1 cut short."}, "Older", "",
+         "[orvelin] project: 1 sample file not found, 1 cut short in /p/Live.xpj: gone.snd, cut1.wav (cut short)\n",
+         1},
+        {"older project, two cut short", 2, true, false, 0, 0,
+         {"replace project Older at ''", "message PROJECT LOADED / 2 files cut short."}, "Older", "",
+         "[orvelin] project: 2 sample files cut short in /p/Live.xpj: cut1.wav, cut2.wav\n", 2},
         {"low memory beats missing files", 2, true, false, 1, 3,
          {"replace project Older at ''",
           "message LOW MEMORY / 1 sample(s) were not loaded due to insufficient memory."},
@@ -119,6 +132,8 @@ TEST_F(Loads, AProjectLoadPutsTheProjectInPlaceOrSaysWhyNot) {
             *skipped = c.skipped;
             for (int i = 1; i <= c.missing; ++i)
                 missing->push_back({"gone" + std::to_string(i) + ".wav"});
+            for (int i = 1; i <= c.cut; ++i)
+                missing->push_back({"cut" + std::to_string(i) + ".wav", false, true});
             return 0;
         };
         r.legacy = [&](std::string const&, std::atomic<float>*) {
@@ -128,6 +143,8 @@ TEST_F(Loads, AProjectLoadPutsTheProjectInPlaceOrSaysWhyNot) {
             l.project.name = "Older";
             l.lowMemorySkipped = c.skipped;
             l.missing.assign(static_cast<std::size_t>(c.missing), "gone.snd");
+            for (int i = 1; i <= c.cut; ++i)
+                l.cutShort.push_back("cut" + std::to_string(i) + ".wav");
             return l;
         };
         testing::internal::CaptureStderr();
