@@ -322,16 +322,21 @@ TEST_F(AppFrameTest, TopScreenTicksAndCaptureFollowsTheRecordScreen) {
     EXPECT_FALSE(app->sampleRecArmed.load());
 }
 
+// While the question covers it, a waiting message asks for no frames; once
+// the question is gone, by whatever closed it, it asks for the one that shows it.
 TEST_F(AppFrameTest, APendingMessageWaitsForTheOverlayToClose) {
     app->onPowerButton();
     app->showMessage("SAVE FAILED", "Disk full.");
     EXPECT_EQ(app->stack.overlay->model.title, "SHUTDOWN");
     frame();
     EXPECT_EQ(app->stack.overlay->model.title, "SHUTDOWN");
+    EXPECT_FALSE(app->wantsRedraw());
     app->stack.closeOverlay();
+    EXPECT_TRUE(app->wantsRedraw()) << "the waiting message is never drawn";
     frame();
     ASSERT_TRUE(app->stack.overlay);
     EXPECT_EQ(app->stack.overlay->model.title, "SAVE FAILED");
+    EXPECT_FALSE(app->wantsRedraw());
 }
 
 // Cuts a text on every frame, as a field too narrow for it would.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -9,6 +10,9 @@
 
 #include "AppFixture.h"
 #include "ProbeScreen.h"
+#include "platform/Power.h"
+#include "plugins/FxPlugin.h"
+#include "plugins/Notices.h"
 #include "ui/ThemeFiles.h"
 #include "ui/Theme.h"
 
@@ -24,6 +28,11 @@ protected:
         ProbeScreen* raw = s.get();
         app->stack.push(std::move(s));
         return raw;
+    }
+    void frame() {
+        juce::Image image(juce::Image::RGB, 320, 240, true);
+        juce::Graphics g(image);
+        app->renderFrame(g, 320, 240);
     }
     void openCounting(OverlayModel m) {
         app->stack.openOverlay(std::move(m), [this](OverlayModel const& seen, App& a) {
@@ -158,11 +167,6 @@ TEST_F(AppScreensTest, MessagesAndTheShutdownQuestion) {
 // A message the start shows after the window already open (the refused
 // plug-ins' list) waits for that one to close, then shows on the next frame.
 TEST_F(AppScreensTest, AMessageAfterTheWindowWaitsForTheOpenOne) {
-    auto frame = [this] {
-        juce::Image image(juce::Image::RGB, 320, 240, true);
-        juce::Graphics g(image);
-        app->renderFrame(g, 320, 240);
-    };
     app->showMessageAfterWindow("FIRST", "one");
     ASSERT_TRUE(app->stack.overlay);
     EXPECT_EQ(app->stack.overlay->model.title, "FIRST") << "nothing open: at once";
@@ -185,11 +189,6 @@ TEST_F(AppScreensTest, AMessageAfterTheWindowWaitsForTheOpenOne) {
 // comes up in turn once it is closed, in the order they came; past the bound
 // the last one counts those only logged.
 TEST_F(AppScreensTest, MessagesBehindTheQuestionComeInTurnAndPastTheBoundAreCounted) {
-    auto frame = [this] {
-        juce::Image image(juce::Image::RGB, 320, 240, true);
-        juce::Graphics g(image);
-        app->renderFrame(g, 320, 240);
-    };
     using Message = std::pair<std::string, std::string>;
     auto shown = [&] {
         std::vector<Message> seen;
@@ -229,6 +228,98 @@ TEST_F(AppScreensTest, MessagesBehindTheQuestionComeInTurnAndPastTheBoundAreCoun
         EXPECT_NE(logged.find(line), std::string::npos) << line << logged;
     }
     EXPECT_TRUE(app->pendingMessages().empty());
+}
+
+// A message that comes once the question has closed, before a frame took the
+// first of those waiting, goes behind them: one a key's work shows, and a
+// plug-in stopped, which the frame tells before it takes a waiting one.
+TEST_F(AppScreensTest, AMessageBeforeTheFrameTakesTheWaitingOnesGoesBehindThem) {
+    using Message = std::pair<std::string, std::string>;
+    FxPlugin plugin;
+    plugin.name = "Reverb";
+    struct Case {
+        char const* what;
+        std::function<void()> late;
+        Message shownLast;
+    } const cases[] = {
+        {"a message shown before the frame", [this] { app->showMessage("NEW PROJECT", "three"); },
+         {"NEW PROJECT", "three"}},
+        {"a plug-in stopped, told by the frame", [&plugin] { notice::post(&plugin, notice::kNaN); },
+         {"PLUGIN STOPPED", "Reverb was stopped: it put out bad audio."}},
+    };
+    printFxNotices();  // none left by an earlier test
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        openCounting(makeConfirm("SHUTDOWN", "Do you want to shut down?", "SHUT DOWN"));
+        app->showMessage("FIRST", "one");
+        app->showMessageAfterWindow("SECOND", "two");
+        app->overlaySoftKey(0);  // CANCEL
+        c.late();
+        std::vector<Message> seen;
+        frame();
+        while (app->stack.overlay && seen.size() < 4) {
+            seen.push_back({app->stack.overlay->model.title, app->stack.overlay->model.fields.at(0).text});
+            app->overlaySoftKey(2);
+            frame();
+        }
+        EXPECT_EQ(seen, (std::vector<Message>{{"FIRST", "one"}, {"SECOND", "two"}, c.shownLast}));
+    }
+}
+
+// A failure's reason that comes past the bound, or a message counted into
+// it, leaves the last entry marked: SHUT DOWN asked again while the earlier
+// ones show keeps the unit on until that entry was up, and no longer.
+TEST_F(AppScreensTest, AFailureCountedPastTheBoundHoldsShutDownUntilItsEntryIsUp) {
+    std::vector<std::string> journal;
+    struct Hooks {
+        std::function<void()> hook = Power::hook(), pre = Power::preShutdown();
+        ~Hooks() {
+            Power::hook() = hook;
+            Power::preShutdown() = pre;
+        }
+    } const saved;
+    Power::preShutdown() = [&] { journal.push_back("preShutdown"); };
+    Power::hook() = [&] { journal.push_back("powerOff"); };
+
+    std::size_t const bound = PendingMessages::kBound;
+    struct Case {
+        char const* what;
+        std::size_t before;   // over the question, before the failure
+        std::size_t after;    // once the answer was refused, before a frame
+        std::size_t heldFor;  // the entries shown before SHUT DOWN powers off
+    } const cases[] = {
+        {"the failure the seventh", bound, 0, bound},
+        {"the failure the eighth", bound + 1, 0, bound},
+        {"the failure the sixth, a later message counted into it", bound - 1, 1, bound},
+        {"the failure the first, those counted after it plain", 0, bound + 1, 1},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.reset();
+        make(smallProject());
+        journal.clear();
+        app->onPowerButton();
+        for (std::size_t i = 0; i < c.before; ++i)
+            app->showMessage("M" + std::to_string(i), "before");
+        // As a disk job that failed tells it.
+        app->host().markSaveFailed();
+        app->showMessage("SAVE FAILED", "Disk full.");
+        app->overlaySoftKey(2);  // SHUT DOWN
+        EXPECT_TRUE(journal.empty()) << "the first answer only clears the mark";
+        for (std::size_t i = 0; i < c.after; ++i)
+            app->showMessage("L" + std::to_string(i), "after");
+
+        std::size_t shown = 0;
+        frame();
+        while (app->stack.overlay && journal.empty() && shown <= bound) {
+            ++shown;
+            app->onPowerButton();
+            app->overlaySoftKey(2);
+            frame();
+        }
+        EXPECT_EQ(journal, (std::vector<std::string>{"preShutdown", "powerOff"}));
+        EXPECT_EQ(shown, c.heldFor);
+    }
 }
 
 TEST_F(AppScreensTest, AskBeforeLeaving) {
