@@ -283,26 +283,39 @@ void RemoteServer::rebootRoute(int fd) {
     // save until told that this reboot did not go.
     static std::atomic<std::uint64_t> serial{0};
     std::string const token = std::to_string(serial.fetch_add(1) + 1);
-    auto callOff = [&] {
-        auto off = std::make_shared<Job>();
-        off->kind = Job::Kind::RebootOff;
-        off->arg = token;
-        queue(std::move(off));
-    };
+    // Every way out but a reboot on its way, or a refusal that held nothing,
+    // calls the hold off, a throw included: an answer that comes late still
+    // closes the main loop to saves.
+    struct CallOff {
+        RemoteServer& server;
+        std::string const& token;
+        bool due = true;
+        ~CallOff() {
+            if (!due)
+                return;
+            try {
+                auto off = std::make_shared<Job>();
+                off->kind = Job::Kind::RebootOff;
+                off->arg = token;
+                server.queue(std::move(off));
+            } catch (...) {
+                // The main loop lets go of the hold after its bound.
+            }
+        }
+    } callOff{*this, token};
     Answer const busy = ask(Job::Kind::Reboot, token, settings_.rebootWaitMs);
     if (!busy.answered()) {
-        callOff();  // an answer that comes late still closes the main loop to saves
         reply(fd, 503, "text/plain", "reboot: " + busy.failure + "\n");
         return;
     }
     if (!busy.text.empty()) {
+        callOff.due = false;
         reply(fd, 409, "text/plain", "not rebooting: " + busy.text + " - try again when it has ended\n");
         return;
     }
     reply(fd, 200, "text/plain", "rebooting\n");
     ::shutdown(fd, SHUT_RDWR);
-    if (!settings_.reboot || !settings_.reboot())
-        callOff();
+    callOff.due = !settings_.reboot || !settings_.reboot();
 }
 
 }  // namespace orvl

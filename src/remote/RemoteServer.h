@@ -40,7 +40,8 @@ public:
     // A request for the UI thread; the main loop sets the answer exactly once.
     struct Job {
         // Reboot's empty answer closes the main loop to a new save until the
-        // RebootOff of the same arg (the reboot did not go) opens it again.
+        // RebootOff of the same arg (the reboot did not go) opens it again, or
+        // the main loop's bound on a reboot that never came.
         enum class Kind : std::int32_t { Key = 0, Screen = 1, Reload = 2, Leds = 3, UsbTest = 4, UsbMode = 5, UsbTrace = 6, Touch = 7, Reboot = 8, RebootOff = 9 };
         Kind kind = Kind::Key;
         std::string arg;
