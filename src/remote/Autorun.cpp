@@ -223,6 +223,26 @@ bool checkOk(std::string const& folder, std::string* reason) {
 
 }  // namespace autorun
 
+namespace {
+
+// Only a syntax check: nothing of the script runs.
+bool shellSyntaxOk(std::string const& file) {
+    char arg0[] = "sh";
+    char arg1[] = "-n";
+    std::string path = file;
+    char* argv[] = {arg0, arg1, path.data(), nullptr};
+    pid_t pid = 0;
+    int status = 0;
+    if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0)
+        return false;
+    pid_t r;
+    while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    return r == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
 bool RemoteServer::startupFileOk(std::string const& name, std::string const& file, std::string const& bytes,
                                  std::string& reason) {
     if (bytes.empty()) {
@@ -243,23 +263,41 @@ bool RemoteServer::startupFileOk(std::string const& name, std::string const& fil
             }
         return true;
     }
-    // Only a syntax check: nothing of the script runs.
-    char arg0[] = "sh";
-    char arg1[] = "-n";
-    std::string path = file;
-    char* argv[] = {arg0, arg1, path.data(), nullptr};
-    pid_t pid = 0;
-    int status = 0;
-    bool ok = ::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) == 0;
-    if (ok) {
-        pid_t r;
-        while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-        }
-        ok = r == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
+    bool const ok = shellSyntaxOk(file);
     if (!ok)
         reason = name + " has a shell syntax error (sh -n)";
     return ok;
+}
+
+bool RemoteServer::listedScriptsOk(CardPlaces const& card, std::string const& list, std::string const& listFile,
+                                   std::string& reason) {
+    for (std::string const& p : autorun::scriptPaths(list)) {
+        // The list itself, named as a script, is the one being installed.
+        bool const itself = p == "autorun.json";
+        std::string const script = itself ? listFile : card.dir + "/" + p;
+        // The name stays in the folder (startupFileOk); a link on its way may still lead out.
+        if (!itself && !insideRoot(card.dir, script)) {
+            reason = "autorun.json lists a script outside its folder: \"" + p + "\"";
+            return false;
+        }
+        std::string bytes;
+        if (!autorun::readAll(script, bytes)) {
+            struct stat st {};
+            reason = ::stat(script.c_str(), &st) != 0
+                         ? "autorun.json lists " + p + ", which isn't on the card yet: send it first"
+                         : p + " can't be read as a start-up script (a file of at most 1 MiB)";
+            return false;
+        }
+        if (bytes.empty()) {
+            reason = p + " is empty";
+            return false;
+        }
+        if (!shellSyntaxOk(script)) {
+            reason = p + " has a shell syntax error (sh -n)";
+            return false;
+        }
+    }
+    return true;
 }
 
 void RemoteServer::rebootRoute(int fd) {
