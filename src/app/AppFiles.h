@@ -10,9 +10,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -139,10 +139,16 @@ public:
     bool saveInProgress() const;
     // A remote reboot on its way: from the answer that no save runs, nothing
     // that saveInProgress waits for may start (the auto-save, a disk job, a
-    // render) until each reboot named so is called off (it did not go).
+    // render) until each reboot named so is called off (it did not go) or
+    // kRebootHoldMs have passed without the unit going down.
     void holdSavesForReboot(std::string const& reboot);
     void releaseRebootHold(std::string const& reboot);
-    bool savesHeld() const { return !rebootHolds_.empty(); }
+    bool savesHeld() const;
+    // Forgets the holds whose reboot did not come in time, logging each; once a frame.
+    void rebootHoldsTick();
+    // Past systemd's 90 s bound on stopping a service: a reboot that came has
+    // ended this program by then.
+    static constexpr std::uint32_t kRebootHoldMs = 120000;
     // While saves are held: says why the start called `what` is refused, and true.
     bool refusedForReboot(std::string const& what);
     static constexpr char const* kRebootTitle = "REBOOT";
@@ -225,7 +231,7 @@ private:
         std::uint32_t sinceMs = 0;
     };
     std::optional<GestureHold> gestureHeld_;
-    std::set<std::string> rebootHolds_;  // the reboots on their way, by the remote's name
+    std::map<std::string, std::uint32_t> rebootHolds_;  // the reboots on their way, by the remote's name: when held
     std::string leftoversFile_;                        // the record file opened at start
     std::optional<std::uint32_t> leftoversCheckedMs_;  // the check's last run
     std::unique_ptr<FileStream> preview_;  // in the sampler's fileStream while the App lives

@@ -157,6 +157,7 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
         EngineStatus const& st = status();
         engine_.link().freeRetired(st);
 
+        files.rebootHoldsTick();
         files.autoSaveTick();
         files.leftoversTick();
 

@@ -2,6 +2,7 @@
 // the default template and the SAVE PREVIEW window.
 // UI thread; the jobs run on the disk job's thread with their own copies.
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -36,13 +37,34 @@ bool AppFiles::saveInProgress() const {
 }
 
 void AppFiles::holdSavesForReboot(std::string const& reboot) {
-    rebootHolds_.insert(reboot);
+    rebootHolds_.insert_or_assign(reboot, nowMs());
     logLine("remote reboot %s: no new save starts", reboot.c_str());
 }
 
 void AppFiles::releaseRebootHold(std::string const& reboot) {
     if (rebootHolds_.erase(reboot) != 0)
         logLine("remote reboot %s did not go: saves start again", reboot.c_str());
+}
+
+// A reboot reported started may never come (the command's success does not
+// take the unit down), and its call-off may be lost: the hold has a bound.
+bool AppFiles::savesHeld() const {
+    std::uint32_t const now = nowMs();
+    return std::any_of(rebootHolds_.begin(), rebootHolds_.end(),
+                       [now](auto const& hold) { return now - hold.second < kRebootHoldMs; });
+}
+
+void AppFiles::rebootHoldsTick() {
+    std::uint32_t const now = nowMs();
+    for (auto at = rebootHolds_.begin(); at != rebootHolds_.end();) {
+        if (now - at->second < kRebootHoldMs) {
+            ++at;
+            continue;
+        }
+        logLine("remote reboot %s did not come within %u s: saves start again", at->first.c_str(),
+                static_cast<unsigned>(kRebootHoldMs / 1000));
+        at = rebootHolds_.erase(at);
+    }
 }
 
 bool AppFiles::refusedForReboot(std::string const& what) {

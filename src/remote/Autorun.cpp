@@ -223,6 +223,26 @@ bool checkOk(std::string const& folder, std::string* reason) {
 
 }  // namespace autorun
 
+namespace {
+
+// Only a syntax check: nothing of the script runs.
+bool shellSyntaxOk(std::string const& file) {
+    char arg0[] = "sh";
+    char arg1[] = "-n";
+    std::string path = file;
+    char* argv[] = {arg0, arg1, path.data(), nullptr};
+    pid_t pid = 0;
+    int status = 0;
+    if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0)
+        return false;
+    pid_t r;
+    while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    return r == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
 bool RemoteServer::startupFileOk(std::string const& name, std::string const& file, std::string const& bytes,
                                  std::string& reason) {
     if (bytes.empty()) {
@@ -243,23 +263,41 @@ bool RemoteServer::startupFileOk(std::string const& name, std::string const& fil
             }
         return true;
     }
-    // Only a syntax check: nothing of the script runs.
-    char arg0[] = "sh";
-    char arg1[] = "-n";
-    std::string path = file;
-    char* argv[] = {arg0, arg1, path.data(), nullptr};
-    pid_t pid = 0;
-    int status = 0;
-    bool ok = ::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) == 0;
-    if (ok) {
-        pid_t r;
-        while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-        }
-        ok = r == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
+    bool const ok = shellSyntaxOk(file);
     if (!ok)
         reason = name + " has a shell syntax error (sh -n)";
     return ok;
+}
+
+bool RemoteServer::listedScriptsOk(CardPlaces const& card, std::string const& list, std::string const& listFile,
+                                   std::string& reason) {
+    for (std::string const& p : autorun::scriptPaths(list)) {
+        // The list itself, named as a script, is the one being installed.
+        bool const itself = p == "autorun.json";
+        std::string const script = itself ? listFile : card.dir + "/" + p;
+        // The name stays in the folder (startupFileOk); a link on its way may still lead out.
+        if (!itself && !insideRoot(card.dir, script)) {
+            reason = "autorun.json lists a script outside its folder: \"" + p + "\"";
+            return false;
+        }
+        std::string bytes;
+        if (!autorun::readAll(script, bytes)) {
+            struct stat st {};
+            reason = ::stat(script.c_str(), &st) != 0
+                         ? "autorun.json lists " + p + ", which isn't on the card yet: send it first"
+                         : p + " can't be read as a start-up script (a file of at most 1 MiB)";
+            return false;
+        }
+        if (bytes.empty()) {
+            reason = p + " is empty";
+            return false;
+        }
+        if (!shellSyntaxOk(script)) {
+            reason = p + " has a shell syntax error (sh -n)";
+            return false;
+        }
+    }
+    return true;
 }
 
 void RemoteServer::rebootRoute(int fd) {
@@ -283,26 +321,39 @@ void RemoteServer::rebootRoute(int fd) {
     // save until told that this reboot did not go.
     static std::atomic<std::uint64_t> serial{0};
     std::string const token = std::to_string(serial.fetch_add(1) + 1);
-    auto callOff = [&] {
-        auto off = std::make_shared<Job>();
-        off->kind = Job::Kind::RebootOff;
-        off->arg = token;
-        queue(std::move(off));
-    };
+    // Every way out but a reboot on its way, or a refusal that held nothing,
+    // calls the hold off, a throw included: an answer that comes late still
+    // closes the main loop to saves.
+    struct CallOff {
+        RemoteServer& server;
+        std::string const& token;
+        bool due = true;
+        ~CallOff() {
+            if (!due)
+                return;
+            try {
+                auto off = std::make_shared<Job>();
+                off->kind = Job::Kind::RebootOff;
+                off->arg = token;
+                server.queue(std::move(off));
+            } catch (...) {
+                // The main loop lets go of the hold after its bound.
+            }
+        }
+    } callOff{*this, token};
     Answer const busy = ask(Job::Kind::Reboot, token, settings_.rebootWaitMs);
     if (!busy.answered()) {
-        callOff();  // an answer that comes late still closes the main loop to saves
         reply(fd, 503, "text/plain", "reboot: " + busy.failure + "\n");
         return;
     }
     if (!busy.text.empty()) {
+        callOff.due = false;
         reply(fd, 409, "text/plain", "not rebooting: " + busy.text + " - try again when it has ended\n");
         return;
     }
     reply(fd, 200, "text/plain", "rebooting\n");
     ::shutdown(fd, SHUT_RDWR);
-    if (!settings_.reboot || !settings_.reboot())
-        callOff();
+    callOff.due = !settings_.reboot || !settings_.reboot();
 }
 
 }  // namespace orvl

@@ -40,7 +40,8 @@ public:
     // A request for the UI thread; the main loop sets the answer exactly once.
     struct Job {
         // Reboot's empty answer closes the main loop to a new save until the
-        // RebootOff of the same arg (the reboot did not go) opens it again.
+        // RebootOff of the same arg (the reboot did not go) opens it again, or
+        // the main loop's bound on a reboot that never came.
         enum class Kind : std::int32_t { Key = 0, Screen = 1, Reload = 2, Leds = 3, UsbTest = 4, UsbMode = 5, UsbTrace = 6, Touch = 7, Reboot = 8, RebootOff = 9 };
         Kind kind = Kind::Key;
         std::string arg;
@@ -237,6 +238,11 @@ public:
     // at file) may be installed: a list naming a script, or a script sh -n accepts.
     static bool startupFileOk(std::string const& name, std::string const& file, std::string const& bytes,
                               std::string& reason);
+    // Whether every script an uploaded autorun.json (its text list, its bytes at listFile)
+    // names passes sh -n as it lies in the card folder now: one sent before the list was
+    // no start-up file yet and went in untested. The reason names the first that fails.
+    static bool listedScriptsOk(CardPlaces const& card, std::string const& list, std::string const& listFile,
+                                std::string& reason);
 
     // ---- file routes ---------------------------------------------------------------------
     void listFolder(int fd, std::string const& target);

@@ -424,7 +424,8 @@ void RemoteServer::putCardFile(int fd, std::uint64_t length, std::string const& 
         reply(fd, 400, "text/plain", "not installed: " + name + " is over 1 MiB, too big for a start-up file\n");
         return;
     }
-    if (!startupFileOk(name, temporary, content, reason)) {
+    if (!startupFileOk(name, temporary, content, reason) ||
+        (name == "autorun.json" && !listedScriptsOk(card, content, temporary, reason))) {
         ::unlink(temporary.c_str());
         reply(fd, 400, "text/plain", "not installed: " + reason + "\n");
         return;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -42,6 +43,8 @@ protected:
         settings.reboot = [this] {
             reboots.fetch_add(1);
             waitUntil([&] { return letGo.load(); });
+            if (rebootThrows.load())
+                throw std::runtime_error("no reboot");
             return rebootGoes.load();
         };
         server = RemoteServer::create(std::move(settings));
@@ -80,6 +83,7 @@ protected:
     std::atomic<bool> hold{false};
     std::atomic<bool> letGo{true};
     std::atomic<bool> rebootGoes{false};
+    std::atomic<bool> rebootThrows{false};
 };
 
 TEST_F(RemoteRebootLoop, ARebootWaitsForTheSaveThatRuns) {
@@ -139,9 +143,10 @@ TEST_F(RemoteRebootLoop, ARebootWaitsForTheSaveThatRuns) {
 
 // From the main loop's answer that no save runs, nothing a reboot would cut
 // short may start: a key's disk job, the auto-save, a render. When the reboot
-// does not go (its command failed, or the answer came after the request
-// stopped waiting and was told 503) they start again; an unanswered ask
-// never reboots.
+// does not go (its command failed or threw, or the answer came after the
+// request stopped waiting and was told 503) they start again; an unanswered
+// ask never reboots. A reboot reported on its way that never takes the unit
+// down holds them for a bound only.
 TEST_F(RemoteRebootLoop, ARebootOnItsWayLetsNoSaveStartUntilItIsCalledOff) {
     fs::path const folder = roots.external() / "Songs";
     fs::create_directories(folder);
@@ -157,7 +162,8 @@ TEST_F(RemoteRebootLoop, ARebootOnItsWayLetsNoSaveStartUntilItIsCalledOff) {
         app->undoBegin("Edit", app->undoKey(App::UndoInput::kButton, 0), false);
         app->project().bpm += 1;
         app->undoCommit();
-        clock.advanceMillis(60001);
+        // Due now, the clock left where it is: the hold keeps time by it.
+        app->prefs.autoSaveDueMs = static_cast<std::uint32_t>(clock.nowMillis());
         EXPECT_EQ(app->autoSaveDue(), !app->files.savesHeld()) << "frames asked for an auto-save that waits";
         app->files.autoSaveTick();
     };
@@ -193,13 +199,15 @@ TEST_F(RemoteRebootLoop, ARebootOnItsWayLetsNoSaveStartUntilItIsCalledOff) {
     struct Case {
         char const* name;
         bool goes;             // the reboot command starts a restart
+        bool throws;           // the reboot command throws
         std::int32_t waitMs;   // how long the request waits for the main loop
         int status;
         bool rebooted;
     } const cases[] = {
-        {"the reboot command fails", false, 300000, 200, true},
-        {"no answer within the bound", true, 0, 503, false},
-        {"the reboot goes", true, 300000, 200, true},
+        {"the reboot command fails", false, false, 300000, 200, true},
+        {"the reboot command throws", true, true, 300000, 200, true},
+        {"no answer within the bound", true, false, 0, 503, false},
+        {"the reboot goes", true, false, 300000, 200, true},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,6 +215,7 @@ TEST_F(RemoteRebootLoop, ARebootOnItsWayLetsNoSaveStartUntilItIsCalledOff) {
         settings.rebootWaitMs = c.waitMs;
         server->setSettings(std::move(settings));
         rebootGoes = c.goes;
+        rebootThrows = c.throws;
         letGo = false;
         int const before = reboots.load();
         std::string const reply = reboot();
@@ -218,9 +227,24 @@ TEST_F(RemoteRebootLoop, ARebootOnItsWayLetsNoSaveStartUntilItIsCalledOff) {
         letGo = true;
         ASSERT_TRUE(settle());
         EXPECT_EQ(reboots.load(), before + (c.rebooted ? 1 : 0)) << "rebooted on an unanswered ask";
-        bool const held = c.rebooted && c.goes;
+        bool const held = c.rebooted && c.goes && !c.throws;
         EXPECT_EQ(app->files.savesHeld(), held);
         tryStarts(held);
+        if (!held)
+            continue;
+        // The command said the restart was on its way, and the unit stayed up.
+        clock.advanceMillis(AppFiles::kRebootHoldMs - 1);
+        EXPECT_TRUE(app->files.savesHeld());
+        clock.advanceMillis(1);
+        EXPECT_FALSE(app->files.savesHeld()) << "held past the bound until a frame came";
+        testing::internal::CaptureStderr();
+        frame();
+        std::string const log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("did not come within " + std::to_string(AppFiles::kRebootHoldMs / 1000) +
+                           " s: saves start again"),
+                  std::string::npos)
+            << log;
+        tryStarts(false);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -250,16 +251,18 @@ TEST(RemoteAutorun, TheRebootGoesOnlyOnAnAnswerAndCallsOffWhatDidNotGo) {
         bool answered;       // the main loop answers within the wait
         char const* answer;  // its answer
         bool goes;           // the reboot command starts a restart
+        bool throws;         // the reboot command throws instead
         int status;
         std::string body;
         bool rebooted;
         bool calledOff;
     } const cases[] = {
-        {"no save runs, the reboot goes", true, "", true, 200, "rebooting\n", true, false},
-        {"no save runs, the reboot command fails", true, "", false, 200, "rebooting\n", true, true},
-        {"a save runs", true, "a save is running", true, 409,
+        {"no save runs, the reboot goes", true, "", true, false, 200, "rebooting\n", true, false},
+        {"no save runs, the reboot command fails", true, "", false, false, 200, "rebooting\n", true, true},
+        {"no save runs, the reboot command throws", true, "", true, true, 200, "rebooting\n", true, true},
+        {"a save runs", true, "a save is running", true, false, 409,
          "not rebooting: a save is running - try again when it has ended\n", false, false},
-        {"no answer within the wait", false, "", true, 503, "reboot: timeout\n", false, true},
+        {"no answer within the wait", false, "", true, false, 503, "reboot: timeout\n", false, true},
     };
     FileRig f;
     signAutorun(f.card() / "Orvelin");
@@ -270,6 +273,8 @@ TEST(RemoteAutorun, TheRebootGoesOnlyOnAnAnswerAndCallsOffWhatDidNotGo) {
         f.rig.change([&](RemoteServer::Settings& s) {
             s.reboot = [&] {
                 reboots.fetch_add(1);
+                if (c.throws)
+                    throw std::runtime_error("no reboot");
                 return c.goes;
             };
             s.rebootWaitMs = c.answered ? 300000 : 0;

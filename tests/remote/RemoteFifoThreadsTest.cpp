@@ -1,5 +1,6 @@
 // The card's start-up files as FIFOs: the uploads that read them answer as for
-// a missing file without waiting on a writer, and the server goes on answering.
+// a file that is missing or can't be read, without waiting on a writer, and the
+// server goes on answering.
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,9 @@ TEST(RemoteFifo, AStartUpFileThatIsAFifoReadsAsMissing) {
     } const cases[] = {
         // The list names the upload's protected files: none but itself.
         {"autorun.json", "/card-file?path=Orvelin/notes.txt", "hi", 200, "installed Orvelin/notes.txt (2 bytes)\n"},
-        // A listed script the check cannot read.
-        {"start.sh", "/card-file?path=Orvelin/autorun.json", list, 500,
-         "not installed: autorun.check couldn't be worked out or written\n"},
+        // A listed script the list's test cannot read.
+        {"start.sh", "/card-file?path=Orvelin/autorun.json", list, 400,
+         "not installed: start.sh can't be read as a start-up script (a file of at most 1 MiB)\n"},
         // A confirmation that cannot be read confirms nothing: the backup stays.
         {"orvelin.ok", "/binary", arm64(), 200,
          "installed 1024 bytes (orvelin.bak kept (the replaced one never ran to the end of its start)); POST /reload "

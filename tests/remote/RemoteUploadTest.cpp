@@ -360,8 +360,18 @@ TEST(RemoteCardFile, AStartupFileIsTestedAndItsCheckWrittenWithIt) {
                   "not installed: autorun.json lists no scripts\n", ""},
              Case{"Orvelin/autorun.json", R"({"scripts":[{"path":"../start.sh"}]})", 400,
                   "not installed: autorun.json lists a script outside its folder: \"../start.sh\"\n", ""},
-             Case{"Orvelin/autorun.json", R"({"scripts":[{"path":"missing.sh"}]})", 500,
-                  "not installed: autorun.check couldn't be worked out or written\n", ""},
+             // Every script the list names is tested as it lies on the card, whenever it came.
+             Case{"Orvelin/autorun.json", R"({"scripts":[{"path":"start.sh"},{"path":"bad.sh"}]})", 400,
+                  "not installed: bad.sh has a shell syntax error (sh -n)\n", ""},
+             Case{"Orvelin/autorun.json", R"({"scripts":[{"path":"missing.sh"}]})", 400,
+                  "not installed: autorun.json lists missing.sh, which isn't on the card yet: send it first\n", ""},
+             Case{"Orvelin/autorun.json", R"({"scripts":[{"path":"empty.sh"}]})", 400,
+                  "not installed: empty.sh is empty\n", ""},
+             Case{"Orvelin/autorun.json", R"({"scripts":[{"path":"out/good.sh"}]})", 400,
+                  "not installed: autorun.json lists a script outside its folder: \"out/good.sh\"\n", ""},
+             // Named as a script, the list is tested as it comes, not as the one it replaces.
+             Case{"Orvelin/autorun.json", R"({"scripts":[{"path":"autorun.json"}]} ()", 400,
+                  "not installed: autorun.json has a shell syntax error (sh -n)\n", ""},
              Case{"Orvelin/start.sh", "if then fi (\n", 400,
                   "not installed: start.sh has a shell syntax error (sh -n)\n", ""},
              Case{"Orvelin/START.SH", "if then fi (\n", 400,
@@ -369,6 +379,13 @@ TEST(RemoteCardFile, AStartupFileIsTestedAndItsCheckWrittenWithIt) {
          }) {
         Signed f;
         FileRig::write(f.folder() / "more.sh", "echo more\n");
+        FileRig::write(f.folder() / "empty.sh", "");
+        FileRig::write(f.outside() / "good.sh", "echo outside\n");
+        fs::create_directory_symlink(f.outside(), f.folder() / "out");
+        // Sent before any list names it: an ordinary file, not tested yet.
+        std::string const bad = "if then fi (\n";
+        ASSERT_EQ(bodyOf(f.put("/card-file?path=Orvelin/bad.sh", bad)),
+                  "installed Orvelin/bad.sh (" + std::to_string(bad.size()) + " bytes)\n");
         std::string const before = f.startup();
         std::string const reply = f.put("/card-file?path=" + c.path, c.bytes);
         EXPECT_EQ(statusOf(reply), c.status) << c.path << " " << c.bytes << "\n" << reply;
