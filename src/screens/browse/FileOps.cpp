@@ -9,6 +9,7 @@
 
 #include "files/SafeWrite.h"
 #include "files/StorageRoots.h"
+#include "files/xpj/CutSave.h"
 #include "files/xpj/SaveLeftovers.h"
 #include "screens/DiskJob.h"
 #include "screens/RenameScreen.h"
@@ -219,10 +220,17 @@ void finishRename(ProjectHost& host, NavHost& navHost, SampleSelectNav& nav, Ren
     bool const open = r.project && !openPath.empty() && sameFile(openPath, oldPath);
 
     fs::path const target = r.folder / (name + r.ext);
-    // A save of it cut off by the card is settled first: its temporary and
-    // its record keep the project's old name.
-    if (r.project)
+    // A save of it cut off by the card, or by the power, is settled first:
+    // its temporary and its record keep the project's old name, and without
+    // the temporary the backups could no longer tell which way it went.
+    if (r.project) {
         saveLeftovers().sweep();
+        CutSaveLook keepAll;  // staged files and backups of a landed save stay for the next load
+        for (fs::path const& data : {r.folder / (r.old + kDataSuffix),
+                                     fs::path(autoSaveFolder(oldPath)) / (r.old + kDataSuffix)})
+            if (isFolder(data))
+                settleCutSave(data.string(), keepAll, plainFileOps());
+    }
     std::error_code ec;
     if (storage::cardMissingFor(oldPath))
         ec = std::make_error_code(std::errc::no_such_device);
@@ -304,6 +312,11 @@ std::vector<std::string> deleteExtras(SampleEntry const& entry, bool asProject) 
         extras.push_back(preview);
     if (std::string const autoSave = autoSaveFolder(entry.path); isFolder(autoSave))
         extras.push_back(autoSave);
+    // The unfinished file of a save of it cut off (by the power: no record knows it).
+    std::error_code ec;
+    if (std::string const temp = tempPathFor(entry.path, ".tmp");
+        fs::symlink_status(temp, ec).type() == fs::file_type::regular)
+        extras.push_back(temp);
     return extras;
 }
 

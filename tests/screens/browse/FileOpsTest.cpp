@@ -500,27 +500,48 @@ TEST_F(FileOpsTest, AProjectWhoseFileStaysKeepsItsData) {
         EXPECT_TRUE(there(in() / kept)) << kept;
 }
 
-// A save of the project cut off by the card, its commit begun, and the card
-// back just now: the record has not swept it yet. A rename or a delete of
-// the project settles it first, so the renamed project is the old save whole
-// and a deleted one leaves nothing of it.
+// A save of the project (or of its auto-save) cut off, its commit begun: by
+// the card, back just now, so that the record has not swept it yet, or by the
+// power, so that no record knows it. A rename or a delete of the project
+// settles it first, so the renamed project is the old save whole and a
+// deleted one leaves nothing of it.
 TEST_F(FileOpsTest, ARenameOrDeleteOfAProjectSettlesItsCutOffSaveFirst) {
     fs::path const dir = roots.external() / "Projects";
     std::string const record = (roots.internal() / "record.json").string();
-    for (bool rename : {true, false}) {
-        SCOPED_TRACE(rename ? "rename" : "delete");
+    struct Case {
+        char const* name;
+        bool rename;
+        bool recorded;
+        bool autoSave;
+    } const cases[] = {
+        {"rename, recorded", true, true, false},
+        {"delete, recorded", false, true, false},
+        {"rename, cut by the power", true, false, false},
+        {"rename, the auto-save cut by the power", true, false, true},
+        {"delete, cut by the power", false, false, false},
+    };
+    for (Case const& c : cases) {
+        bool const rename = c.rename;
+        SCOPED_TRACE(c.name);
         fs::remove_all(dir);
         write(dir / "Live.xpj", "old project");
-        write(dir / "Live.xpj.tmp", "new project");
-        write(dir / "Live_[ProjectData]" / "kick.wav", "new kick");
-        write(dir / "Live_[ProjectData]" / "kick.wav.orvl-old", "old kick");
+        fs::path const at = c.autoSave ? dir / "Live_[AutoSave]" : dir;
+        if (c.autoSave) {
+            write(dir / "Live_[ProjectData]" / "kick.wav", "old kick");
+            write(at / "Live.xpj", "old project");
+        }
+        write(at / "Live.xpj.tmp", "new project");
+        write(at / "Live_[ProjectData]" / "kick.wav", "new kick");
+        write(at / "Live_[ProjectData]" / "kick.wav.orvl-old", "old kick");
         saveLeftovers().open(record);
-        SaveLeftovers::Save cut;
-        cut.folder = (dir / "Live_[ProjectData]").string();
-        cut.projectFile = "Live.xpj";
-        cut.moves = {{"kick.wav", "kick.wav.orvl-old"}};
-        saveLeftovers().add(cut);
-        ASSERT_TRUE(saveLeftovers().pending());
+        if (c.recorded) {
+            SaveLeftovers::Save cut;
+            cut.folder = (dir / "Live_[ProjectData]").string();
+            cut.projectFile = "Live.xpj";
+            cut.moves = {{"kick.wav", "kick.wav.orvl-old"}};
+            saveLeftovers().add(cut);
+            ASSERT_TRUE(saveLeftovers().pending());
+        }
 
         SampleSelectNav n = nav(BrowseKind::projects);
         n.openFolderOn(dir.string(), true);
@@ -537,7 +558,13 @@ TEST_F(FileOpsTest, ARenameOrDeleteOfAProjectSettlesItsCutOffSaveFirst) {
         for (auto const& e : fs::recursive_directory_iterator(dir))
             left.push_back(fs::relative(e.path(), dir).string());
         std::sort(left.begin(), left.end());
-        if (rename) {
+        if (rename && c.autoSave) {
+            EXPECT_EQ(left, (std::vector<std::string>{"Gig.xpj", "Gig_[AutoSave]", "Gig_[AutoSave]/Gig.xpj",
+                                                      "Gig_[AutoSave]/Gig_[ProjectData]",
+                                                      "Gig_[AutoSave]/Gig_[ProjectData]/kick.wav", "Gig_[ProjectData]",
+                                                      "Gig_[ProjectData]/kick.wav"}));
+            EXPECT_EQ(read(dir / "Gig_[AutoSave]" / "Gig_[ProjectData]" / "kick.wav"), "old kick");
+        } else if (rename) {
             EXPECT_EQ(left, (std::vector<std::string>{"Gig.xpj", "Gig_[ProjectData]", "Gig_[ProjectData]/kick.wav"}));
             EXPECT_EQ(read(dir / "Gig_[ProjectData]" / "kick.wav"), "old kick");
         } else {
