@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BackgroundThreads.h"
 #include "CardGoesMidSave.h"
 #include "WaitUntil.h"
 #include "Fixtures.h"
@@ -86,6 +87,7 @@ class SaveCutByTheCard : public SaveFixture, public testing::WithParamInterface<
 protected:
     void SetUp() override {
         SaveFixture::SetUp();
+        keepBackgroundThreadsRunning();  // the auto-save's thread, waited for on a busy machine
         fs::create_directories(scratch());
         fs::create_directories(cardProjects());
         // The saved project, loaded back as the musician has it, with its preview.
@@ -162,18 +164,6 @@ protected:
                     return false;
         }
         return true;
-    }
-
-    // The differences of `now` from `before`, for a failure's message.
-    static std::string changes(Tree const& now, Tree const& before) {
-        std::string d;
-        for (auto const& [path, bytes] : now)
-            if (!before.count(path) || before.at(path) != bytes)
-                d += " " + path + (before.count(path) ? " (changed)" : " (added)");
-        for (auto const& [path, bytes] : before)
-            if (!now.count(path))
-                d += " " + path + " (gone)";
-        return d;
     }
 
     std::mt19937 rng{41};
@@ -284,9 +274,6 @@ TEST_P(SaveCutByTheCard, AtEveryStepTheCardLeavesOneSaveWholeAndNothingOfTheCutO
                 tmpWriterSeen = tmpWriterSeen || t.ends_with(".tmp");
             tried.insert(ops.log.begin(), ops.log.end());
             if (ops.steps < k) {
-                if (std::getenv("DUMPLOG") && ops.steps < k)
-                    for (std::size_t i = 0; i < ops.log.size(); ++i)
-                        std::printf("%zu %s\n", i + 1, ops.log[i].c_str());
                 // Past its last step: the save ran whole.
                 EXPECT_TRUE(ok) << error;
                 whole = true;
@@ -402,9 +389,9 @@ TEST_P(SaveCutByTheCard, AtEveryStepTheCardLeavesOneSaveWholeAndNothingOfTheCutO
                                  ? !afterOpened
                                  : afterOpened && same(after, afterPool, oldProject, oldPool));
             bool const isNew = afterOpened && same(after, afterPool, newProject, newPool);
-            EXPECT_TRUE(isOld || isNew) << "one save whole:" << changes(now, before);
+            EXPECT_TRUE(isOld || isNew) << "one save whole:" << treeChanges(now, before);
             if (isOld) {
-                EXPECT_TRUE(asBefore) << "the old save as it was:" << changes(old, base);
+                EXPECT_TRUE(asBefore) << "the old save as it was:" << treeChanges(old, base);
             } else if (isNew && f.flow == Flow::discard) {
                 // The auto-save's project file goes first: what is left of it
                 // is never offered as a copy of the work, and the save it
@@ -413,7 +400,7 @@ TEST_P(SaveCutByTheCard, AtEveryStepTheCardLeavesOneSaveWholeAndNothingOfTheCutO
                 Tree projectBefore = before;
                 for (Tree* t : {&project, &projectBefore})
                     std::erase_if(*t, [&](auto const& e) { return e.first == autoName || under(e.first, autoName); });
-                EXPECT_TRUE(project == projectBefore) << changes(project, projectBefore);
+                EXPECT_TRUE(project == projectBefore) << treeChanges(project, projectBefore);
                 for (auto const& [path, bytes] : now) {
                     if (under(path, autoName)) {
                         EXPECT_TRUE(before.count(path) && before.at(path) == bytes) << path;
@@ -440,7 +427,7 @@ TEST_P(SaveCutByTheCard, AtEveryStepTheCardLeavesOneSaveWholeAndNothingOfTheCutO
                 std::erase_if(others, [&](auto const& e) {
                     return e.first == dataName || fs::path(e.first).parent_path() == dataName || e.first == targetName;
                 });
-                EXPECT_TRUE(rest == others) << "nothing else touched:" << changes(rest, others);
+                EXPECT_TRUE(rest == others) << "nothing else touched:" << treeChanges(rest, others);
                 if (f.flow == Flow::saveAsNew && now.count(newPreview)) {
                     EXPECT_EQ(now.at(newPreview), "RIFF the preview") << "a preview is there whole or not at all";
                 }
@@ -583,13 +570,13 @@ TEST_F(SaveCutByTheCard, ACommitCutWhereTheCardKnowsMoreThanTheSaveLeavesOneSave
             << "one save whole";
         Tree const now = tree(cardProjects());
         if (!c.landed && c.k == 0) {
-            EXPECT_TRUE(now == before) << "undone whole:" << changes(now, before);
+            EXPECT_TRUE(now == before) << "undone whole:" << treeChanges(now, before);
         } else if (!c.landed) {
             EXPECT_TRUE(now == before || [&] {
                 Tree t = now;
                 t.erase("Beat_[ProjectData]/D.wav");  // moved in under a name that had no file: it stays
                 return t == before;
-            }()) << changes(now, before);
+            }()) << treeChanges(now, before);
         }
         for (auto const& [path, bytes] : now)
             EXPECT_FALSE(leftoverLike(fs::path(path).filename().string())) << path;

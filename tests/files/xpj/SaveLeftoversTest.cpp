@@ -946,16 +946,7 @@ TEST_F(SaveLeftoversTest, WhatTheSaveCouldNotSeeToIsRecordedThoughTheCardStayed)
         record.sweep();
         EXPECT_FALSE(record.pending());
         auto const after = tree(cardProjects());
-        EXPECT_TRUE(after == before) << "as before the save, with no load between:" << [&] {
-            std::string d;
-            for (auto const& [path, bytes] : after)
-                if (!before.count(path) || before.at(path) != bytes)
-                    d += " " + path + (before.count(path) ? " (changed)" : " (added)");
-            for (auto const& [path, bytes] : before)
-                if (!after.count(path))
-                    d += " " + path + " (gone)";
-            return d;
-        }();
+        EXPECT_TRUE(after == before) << "as before the save, with no load between:" << treeChanges(after, before);
     }
 }
 

@@ -56,6 +56,19 @@ inline std::map<std::string, std::string> tree(std::filesystem::path const& root
     return out;
 }
 
+// How the tree `now` differs from `before`, path by path, for a failure's message.
+inline std::string treeChanges(std::map<std::string, std::string> const& now,
+                               std::map<std::string, std::string> const& before) {
+    std::string d;
+    for (auto const& [path, bytes] : now)
+        if (!before.count(path) || before.at(path) != bytes)
+            d += " " + path + (before.count(path) ? " (changed)" : " (added)");
+    for (auto const& [path, bytes] : before)
+        if (!now.count(path))
+            d += " " + path + " (gone)";
+    return d;
+}
+
 class SaveFixture : public ::testing::Test {
 protected:
     void SetUp() override {
