@@ -9,7 +9,9 @@
 //    downloads, small WAV uploads into the card's Samples folder; never the
 //    power key, reload, reboot or a program update) at about two a second.
 // Every few seconds the remote page's picture must come back, so that a hang
-// fails as a crash does; so must every remote request. At the end Ctrl-C must
+// fails as a crash does (when the hands switched the remote page off in
+// SETTINGS > USB, an errand switches it on again first); so must every
+// remote request. At the end Ctrl-C must
 // end the program with status 0, its log must hold no assertion, fatal signal
 // or sanitizer report, and every project file on its storage must open.
 //
@@ -542,9 +544,12 @@ std::string askScreen(int port) {
 // The screen's picture; "" with the last reply's first line in `why` when none
 // came. The server gives the main loop a few seconds before it answers that the
 // picture is late, and a sanitizer's build may be that slow for a moment: only a
-// main loop that answers no ask for two minutes counts as hung.
-std::string screenPicture(int port, std::string& why) {
+// main loop that answers no ask for two minutes counts as hung. A picture
+// refused because SETTINGS > USB has the remote page's switches off (the
+// hands went there) is "" at once, with `switchedOff` set.
+std::string screenPicture(int port, std::string& why, bool& switchedOff) {
     auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    switchedOff = false;
     for (;;) {
         std::string const reply = askScreen(port);
         std::size_t const body = reply.find("\r\n\r\n");
@@ -552,6 +557,10 @@ std::string screenPicture(int port, std::string& why) {
             return reply.substr(body + 4);
         why = reply.empty() ? "no reply" : reply.substr(0, reply.find("\r\n")) + ": " +
                                                (body == std::string::npos ? "" : reply.substr(body + 4));
+        if (reply.rfind("HTTP/1.0 403", 0) == 0 && why.find("is off (SETTINGS > USB)") != std::string::npos) {
+            switchedOff = true;
+            return {};
+        }
         if (std::chrono::steady_clock::now() > until)
             return {};
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -763,6 +772,16 @@ std::vector<Errand> const& handsErrands() {
     return list;
 }
 
+// The remote page's two switches on again, on the USB page of SETTINGS
+// (the eighth entry), where the hands turned them off: each row edited one step
+// to the right (On), then back to the page list.
+Errand const& switchesOnErrand() {
+    static Errand const on{"remote-switches-on",
+                           {"home S+sample =settings turn-20 turn+7 push wait200 push turn+1 push turn+1 push turn+1 "
+                            "push soft1"}};
+    return on;
+}
+
 // The seed's errands in order: six seeds in a row start at six places along the
 // list, so that together they run all of it, each going on from there as time allows.
 std::vector<Errand const*> errandPlan(std::uint64_t seed, std::string const& only) {
@@ -947,6 +966,11 @@ TEST(RandomHands, TheProgramSurvivesSeededPanelRemoteAndMidiInput) {
     double nextCheck = 3000;
     double nextMidi = 0;
     bool holdsFreed = false;
+    // The hands may switch the remote page off on SETTINGS > USB: it is put
+    // back on, a bounded number of times (an errand that cannot is a fault).
+    bool switchesOff = false;
+    int switchedOffTimes = 0;
+    constexpr int kSwitchedOffTimes = 20;
     // With a folder to keep the run in, every picture checked goes there too.
     std::string pictures;
     int shots = 0;
@@ -978,7 +1002,7 @@ TEST(RandomHands, TheProgramSurvivesSeededPanelRemoteAndMidiInput) {
                 quietRemote.store(!only.empty());
                 nextErrand = now + (only.empty() ? hands.between(2500, 6000) : 0);
             }
-        } else if (now >= nextErrand && !plan.empty() && (only.empty() || planned < plan.size())) {
+        } else if ((switchesOff || now >= nextErrand) && !plan.empty() && (only.empty() || planned < plan.size())) {
             // The remote page's keys and touches stop first, and what the hands hold is let go.
             quietRemote.store(true);
             if (!holdsFreed) {
@@ -987,7 +1011,8 @@ TEST(RandomHands, TheProgramSurvivesSeededPanelRemoteAndMidiInput) {
             }
             if (!remoteInput.load()) {
                 holdsFreed = false;
-                Errand const& e = *plan[planned++ % plan.size()];
+                Errand const& e = switchesOff ? switchesOnErrand() : *plan[planned++ % plan.size()];
+                switchesOff = false;
                 events.add(stampAt(now) + "errand " + e.name + ": starts");
                 errands.start(e, now);
             }
@@ -1015,9 +1040,14 @@ TEST(RandomHands, TheProgramSurvivesSeededPanelRemoteAndMidiInput) {
             std::snprintf(stamp, sizeof stamp, "%9.3f rss %ld MB", now / 1000.0, residentMb(run.pid()));
             events.add(stamp);
             std::string why, png;
+            bool off = false;
             if (run.exited())
                 failure = "the program ended";
-            else if (png = screenPicture(port, why); png.empty())
+            else if (png = screenPicture(port, why, off); png.empty() && off && ++switchedOffTimes <= kSwitchedOffTimes) {
+                // The hands switched the remote page off: an errand puts it on again.
+                switchesOff = true;
+                events.add(stamp + std::string(" the remote page is switched off (") + why + "): put back on");
+            } else if (png.empty())
                 failure = "no picture of the screen came back for two minutes, the main loop hangs (" + why + ")";
             else if (std::string const line = faultLine(run.log()); !line.empty())
                 failure = "the log tells of a fault: " + line;
