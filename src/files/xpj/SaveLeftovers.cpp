@@ -531,6 +531,13 @@ void SaveLeftovers::changed() {
         logLine("save leftovers: cannot write %s", file_.c_str());
 }
 
+bool SaveLeftovers::settleUnclaimed(std::string const& folder, CutSaveLook const& look) {
+    std::lock_guard lock(mutex_);
+    if (busy_.count(storage::oneSpelling(folder)))
+        return false;
+    return settleCutSave(folder, look, plainFileOps()) == CutSaveEnd::settled;
+}
+
 SaveLeftovers::Claim::Claim(SaveLeftovers& record, std::string folder)
     : record_(record), folder_(storage::oneSpelling(folder)) {
     std::lock_guard lock(record_.mutex_);

@@ -31,6 +31,8 @@
 
 namespace orvl {
 
+struct CutSaveLook;
+
 class SaveLeftovers {
 public:
     // One move of a commit begun: the sample it was for and the backup name
@@ -84,6 +86,11 @@ public:
     std::vector<Save> saves() const;
     // Tests: called as a save's files are about to be removed, under the mutex.
     std::function<void(std::string const& folder)> removingIn;
+
+    // Settles a cut-off save in a data folder as the card shows it
+    // (settleCutSave), unless a save or a load is at that folder: its
+    // temporary and its backups are then in flight. Whether it was settled.
+    bool settleUnclaimed(std::string const& folder, CutSaveLook const& look);
 
     // A save or a load at `folder` for the object's life: the record is swept
     // first, then no sweep touches the folder (by any spelling) until it ends.

@@ -225,11 +225,13 @@ void finishRename(ProjectHost& host, NavHost& navHost, SampleSelectNav& nav, Ren
     // the temporary the backups could no longer tell which way it went.
     if (r.project) {
         saveLeftovers().sweep();
-        CutSaveLook keepAll;  // staged files and backups of a landed save stay for the next load
+        // Staged files and backups of a landed save stay for the next load;
+        // a folder a save is still writing into is that save's.
+        CutSaveLook keepAll;
         for (fs::path const& data : {r.folder / (r.old + kDataSuffix),
                                      fs::path(autoSaveFolder(oldPath)) / (r.old + kDataSuffix)})
             if (isFolder(data))
-                settleCutSave(data.string(), keepAll, plainFileOps());
+                saveLeftovers().settleUnclaimed(storage::normalPath(data.string()), keepAll);
     }
     std::error_code ec;
     if (storage::cardMissingFor(oldPath))

@@ -42,7 +42,19 @@ TEST(SaveLeftoversThreads, NoSweepTouchesTheFolderALoadIsSettling) {
         while (!release.load())
             std::this_thread::yield();
     };
-    std::thread load([&] {
+    std::thread load;
+    // Whatever fails below, the load is let go and joined, and the hook goes.
+    struct Release {
+        std::atomic<bool>& release;
+        std::thread& load;
+        ~Release() {
+            release.store(true);
+            if (load.joinable())
+                load.join();
+            settleCutSaveHook() = nullptr;
+        }
+    } const releaseAtEnd{release, load};
+    load = std::thread([&] {
         while (!started.load())
             std::this_thread::yield();
         Project project;
@@ -75,7 +87,6 @@ TEST(SaveLeftoversThreads, NoSweepTouchesTheFolderALoadIsSettling) {
     EXPECT_FALSE(saveLeftovers().pending());
     EXPECT_FALSE(fs::exists(data / ".orvl-stage-0.wav"));
     saveLeftovers().removingIn = nullptr;
-    settleCutSaveHook() = nullptr;
     saveLeftovers().close(record);
 }
 

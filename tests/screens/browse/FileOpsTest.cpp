@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -513,11 +514,13 @@ TEST_F(FileOpsTest, ARenameOrDeleteOfAProjectSettlesItsCutOffSaveFirst) {
         bool rename;
         bool recorded;
         bool autoSave;
+        bool stillWriting = false;  // the auto-save is at its folder: what is there is in flight
     } const cases[] = {
         {"rename, recorded", true, true, false},
         {"delete, recorded", false, true, false},
         {"rename, cut by the power", true, false, false},
         {"rename, the auto-save cut by the power", true, false, true},
+        {"rename, the auto-save still writing", true, false, true, true},
         {"delete, cut by the power", false, false, false},
     };
     for (Case const& c : cases) {
@@ -543,6 +546,9 @@ TEST_F(FileOpsTest, ARenameOrDeleteOfAProjectSettlesItsCutOffSaveFirst) {
             ASSERT_TRUE(saveLeftovers().pending());
         }
 
+        std::optional<SaveLeftovers::Claim> writing;
+        if (c.stillWriting)
+            writing.emplace(saveLeftovers(), storage::normalPath((at / "Live_[ProjectData]").string()));
         SampleSelectNav n = nav(BrowseKind::projects);
         n.openFolderOn(dir.string(), true);
         select(n, "Live");
@@ -558,7 +564,11 @@ TEST_F(FileOpsTest, ARenameOrDeleteOfAProjectSettlesItsCutOffSaveFirst) {
         for (auto const& e : fs::recursive_directory_iterator(dir))
             left.push_back(fs::relative(e.path(), dir).string());
         std::sort(left.begin(), left.end());
-        if (rename && c.autoSave) {
+        writing.reset();
+        if (c.stillWriting) {
+            EXPECT_EQ(read(dir / "Gig_[AutoSave]" / "Gig_[ProjectData]" / "kick.wav"), "new kick") << "not settled";
+            EXPECT_TRUE(fs::exists(dir / "Gig_[AutoSave]" / "Gig_[ProjectData]" / "kick.wav.orvl-old"));
+        } else if (rename && c.autoSave) {
             EXPECT_EQ(left, (std::vector<std::string>{"Gig.xpj", "Gig_[AutoSave]", "Gig_[AutoSave]/Gig.xpj",
                                                       "Gig_[AutoSave]/Gig_[ProjectData]",
                                                       "Gig_[AutoSave]/Gig_[ProjectData]/kick.wav", "Gig_[ProjectData]",
