@@ -277,14 +277,32 @@ std::string cardIdentity(std::string const& path) {
     std::string const file = normalForm(path, nullptr);
     if (target.empty() || (!isUnder(file, root) && !isUnder(file, target)))
         return {};
-    std::string const device = mountDeviceIn("/proc/mounts", target);
-    if (!device.empty())
-        return volumeSerialOf(device);  // any card in the slot has the same device and root
     struct stat st {};
     if (::stat(target.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return {};
+    // A folder on the file system of the one above it is no mount point:
+    // the mounts table (read at every step of a save) need not be asked.
+    struct stat up {};
+    if (::stat((target + "/..").c_str(), &up) != 0 || up.st_dev != st.st_dev) {
+        std::string const device = mountDeviceIn("/proc/mounts", target);
+        if (!device.empty())
+            return volumeSerialOf(device);  // any card in the slot has the same device and root
+    }
     return "folder:" + std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
            std::to_string(static_cast<unsigned long long>(st.st_ino));
+}
+
+bool cardGoneFrom(std::string const& path, std::string const& card) {
+    if (cardMissingFor(path))
+        return true;
+    if (card.empty())
+        return false;
+    std::string const root = externalRoot();
+    std::string const target = resolvedRoot(root);
+    std::string const file = normalForm(path, nullptr);
+    if (!isUnder(file, root) && (target.empty() || !isUnder(file, target)))
+        return false;  // off the card: no card of its own to lose
+    return cardIdentity(path) != card;
 }
 
 std::string oneSpelling(std::string const& path) {

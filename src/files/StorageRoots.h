@@ -51,6 +51,12 @@ bool makeFolders(std::string const& folder, std::error_code& ec);
 // own identity for a card that is a plain folder (a desktop's stand-in).
 // Empty when the path is not on the card, no card is there or it cannot tell.
 std::string cardIdentity(std::string const& path);
+// Whether the card a save began on (`card`, as cardIdentity gave it then) no
+// longer holds `path`: no card is there, or another is in the slot (a card
+// that cannot tell itself now is taken for another). With `card` empty (the
+// path was off the card, or the card could not tell itself) only whether the
+// card is missing. A path off the card has no card to lose.
+bool cardGoneFrom(std::string const& path, std::string const& card);
 // The serial of the file system on `device` (FAT, exFAT, ext2 to ext4) as
 // "fat:XXXX-XXXX", "exfat:XXXX-XXXX" or "ext:<uuid>"; empty when it cannot
 // be read or is of another kind.

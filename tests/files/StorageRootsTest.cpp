@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "CardAway.h"
@@ -196,6 +197,43 @@ TEST(StorageRoots, ACardFolderIsKnownAsItselfAndNoOther) {
         fs::remove_all(card);
     }
     EXPECT_EQ(storage::cardIdentity(onCard), own);
+}
+
+// The one test of every step of a save: the card it began on is gone, or
+// another is in the slot; a path off the card has no card to lose, and a
+// card that could not tell itself is lost only by going.
+TEST(StorageRoots, ACardIsGoneFromASaveWhenItIsAwayOrAnotherIsInTheSlot) {
+    test::TempRoots roots;
+    fs::path const card = roots.external();
+    fs::create_directories(card / "Projects");
+    std::string const onCard = (card / "Projects/Beat_[ProjectData]").string();
+    std::string const offCard = (roots.internal() / "Projects/Beat_[ProjectData]").string();
+    std::string const own = storage::cardIdentity(onCard);
+    using Away = test::CardAway::Away;
+    struct Case {
+        char const* name;
+        std::optional<Away> away;
+        std::string path;
+        std::string card;
+        bool gone;
+    } const cases[] = {
+        {"its own card there", std::nullopt, onCard, own, false},
+        {"taken out", Away::takenOut, onCard, own, true},
+        {"its mount point left", Away::mountPointLeft, onCard, own, true},
+        {"another card in the slot", Away::anotherCard, onCard, own, true},
+        {"a card known by no identity, another in the slot", Away::anotherCard, onCard, "", false},
+        {"a card known by no identity, taken out", Away::takenOut, onCard, "", true},
+        {"a path off the card, the card taken out", Away::takenOut, offCard, own, false},
+        {"a path off the card, another card in the slot", Away::anotherCard, offCard, own, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<test::CardAway> away;
+        if (c.away)
+            away.emplace(roots, *c.away);
+        EXPECT_EQ(storage::cardGoneFrom(c.path, c.card), c.gone);
+    }
+    EXPECT_FALSE(storage::cardGoneFrom(onCard, own)) << "the card back";
 }
 
 // One folder named through the card root's link and through where it led

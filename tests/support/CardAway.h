@@ -1,9 +1,12 @@
 #pragma once
 // The card of a TempRoots taken away for the life of the object, in one of
-// three ways: its folder renamed beside it with nothing where it was, a plain
-// file where it was, or (as on the unit) its mount point left behind as an
-// empty folder. Only the last tells a writer that checks the card from one
-// that does not: every other way, an open under the card fails by itself.
+// four ways: its folder renamed beside it with nothing where it was, a plain
+// file where it was, (as on the unit) its mount point left behind as an
+// empty folder, or another card in the slot: an empty folder put where the
+// card's folder was, the card root still naming it. Only the last two tell a
+// writer that checks the card from one that does not: every other way, an
+// open under the card fails by itself. The last is a card that is there, and
+// only its identity tells it from the one taken out.
 //
 // For the mount point, ORVL_EXTERNAL names a link to the card's folder and
 // the card check sees it while it leads there, as the program sees the card
@@ -28,7 +31,7 @@ namespace orvl::test {
 
 class CardAway {
 public:
-    enum class Away { takenOut, fileInItsPlace, mountPointLeft };
+    enum class Away { takenOut, fileInItsPlace, mountPointLeft, anotherCard };
 
     explicit CardAway(TempRoots const& roots, Away away = Away::takenOut)
         : card_(roots.external()), away_(roots.base() / "card away"), link_(roots.base() / "mounted"), how_(away) {
@@ -41,6 +44,8 @@ public:
             std::filesystem::remove(link_);
             std::filesystem::create_directory(card_);
         }
+        if (how_ == Away::anotherCard)
+            std::filesystem::create_directory(card_);
     }
     CardAway(TempRoots const& roots, bool fileInItsPlace)
         : CardAway(roots, fileInItsPlace ? Away::fileInItsPlace : Away::takenOut) {}
@@ -49,8 +54,8 @@ public:
     CardAway& operator=(CardAway const&) = delete;
 
     // Nothing was made where the card was: no path there, still the plain
-    // file, or the mount point still an empty folder and nothing where the
-    // card root's link was.
+    // file, the mount point still an empty folder and nothing where the card
+    // root's link was, or the other card still empty.
     bool asLeft() const {
         std::error_code ec;
         switch (how_) {
@@ -61,6 +66,8 @@ public:
         case Away::mountPointLeft:
             return std::filesystem::is_directory(card_, ec) && std::filesystem::is_empty(card_, ec) && !ec &&
                    !std::filesystem::exists(std::filesystem::symlink_status(link_, ec));
+        case Away::anotherCard:
+            return std::filesystem::is_directory(card_, ec) && std::filesystem::is_empty(card_, ec) && !ec;
         }
         return false;
     }

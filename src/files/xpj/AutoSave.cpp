@@ -55,36 +55,51 @@ ProjectExportFn exporterOr(ProjectExportFn const& seam) {
 bool keepAutoSaveAside(std::string const& projectFile, std::string& keptFolder, std::string& error,
                        XpjFileOps& files) {
     keptFolder.clear();
-    if (storage::cardMissingFor(projectFile)) {
+    // Every look and the move are made on the card this began on.
+    SaveCard const card(projectFile);
+    auto const noCard = [&error] {
         error = storage::kNoCardError;
         return false;
-    }
+    };
+    if (card.gone(projectFile))
+        return noCard();
     std::string const folder = autoSaveFolder(projectFile);
+    // Gone only where the project's own folder says so: a card that went at
+    // the look says nothing of what it holds. A project folder that is not
+    // there (renamed by a computer) took its auto-save with it.
+    Seen const found = files.seen(folder);
+    if (found == Seen::noCard)
+        return noCard();
+    if (found == Seen::absent)
+        return true;
     std::error_code ec;
-    fs::file_status const found = fs::status(folder, ec);
-    if (found.type() == fs::file_type::not_found) {
-        // Gone only where the project's own folder says so: a card that is
-        // unreadable says nothing of what it holds. A project folder that is
-        // not there (renamed by a computer) took its auto-save with it.
-        std::error_code parentError;
-        fs::file_type const parent = fs::status(fs::path(projectFile).parent_path(), parentError).type();
-        if (parent == fs::file_type::directory || parent == fs::file_type::not_found)
+    if (found == Seen::unknown) {
+        std::string const parent = fs::path(projectFile).parent_path().string();
+        Seen const above = files.seen(parent);
+        if (above == Seen::noCard)
+            return noCard();
+        if (above == Seen::absent ||
+            (above == Seen::unknown && fs::symlink_status(parent, ec).type() == fs::file_type::not_found))
             return true;
-        error = parentError ? parentError.message() : "the project's folder is not a folder";
+        fs::file_type const kind = fs::status(parent, ec).type();
+        error = ec && kind != fs::file_type::directory ? ec.message() : "the project's folder is not a folder";
         return false;
     }
+    fs::file_status const there = fs::status(folder, ec);
     if (ec) {
+        if (!saveCardThere(folder))
+            return noCard();
         error = ec.message();
         return false;
     }
-    if (found.type() != fs::file_type::directory) {
+    if (there.type() != fs::file_type::directory) {
         error = folder + " is not a folder";
         return false;
     }
     struct stat st {};
     if (::stat(autoSaveFile(projectFile).c_str(), &st) != 0 && ::stat(folder.c_str(), &st) != 0) {
         error = std::strerror(errno);
-        return false;
+        return saveCardThere(folder) ? false : noCard();
     }
     std::tm local{};
     std::time_t const written = st.st_mtime;
@@ -95,19 +110,21 @@ bool keepAutoSaveAside(std::string const& projectFile, std::string& keptFolder, 
     for (int n = 1; n < 1000; ++n) {
         std::string const target = keptAutoSaveFolder(projectFile, stamp, n);
         // A rename would replace an empty folder of that name: only a free name is taken.
-        fs::file_status const there = fs::symlink_status(target, ec);
-        if (fs::exists(there))
+        Seen const taken = files.seen(target);
+        if (taken == Seen::there)
             continue;
-        if (ec && ec != std::errc::no_such_file_or_directory) {
-            error = ec.message();
+        if (taken == Seen::noCard)
+            return noCard();
+        if (taken == Seen::unknown) {
+            error = "the project's folder cannot be read";
             return false;
         }
         errno = 0;
         if (!files.rename(folder, target)) {
             int const cause = errno;
-            error = storage::cardMissingFor(folder) ? std::string(storage::kNoCardError)
-                    : cause != 0                    ? std::string(std::strerror(cause))
-                                                    : "it could not be moved";
+            if (!saveCardThere(folder))
+                return noCard();
+            error = cause != 0 ? std::string(std::strerror(cause)) : "it could not be moved";
             return false;
         }
         keptFolder = target;
@@ -147,12 +164,14 @@ void AutoSaver::start(Project const& project, AudioPool const& pool, std::string
                            exportFn, ops] {
         prio::background();
         std::string error;
+        // The run's steps are made on the card it began on.
+        SaveCard const card(target);
         // The project's folder is made again as a save would (a computer may
         // have renamed it), but never under a missing card's bare mount point.
         fs::path const folder = fs::path(target).parent_path();
         std::error_code ec;
         if (!ops->makeFolders(folder.string(), ec))
-            error = ec == std::errc::no_such_device || storage::cardMissingFor(folder.string())
+            error = ec == std::errc::no_such_device || !saveCardThere(folder.string())
                         ? std::string(storage::kNoCardError)
                         : "cannot make the folder " + folder.filename().string() + (ec ? ": " + ec.message() : "");
         auto filter = [&](Sample const& s, std::string const& wav) {
@@ -203,6 +222,7 @@ AutoSaver::End AutoSaver::poll(std::uint64_t savedEditCount, std::string const& 
 
 void AutoSaver::discard(std::string const& projectFile) {
     XpjFileOps& ops = files ? *files : plainFileOps();
+    SaveCard const card(projectFile);
     if (ops.remove(autoSaveFile(projectFile)) != XpjFileOps::Removal::failed)
         ops.removeAll(autoSaveFolder(projectFile));
     saved.clear();

@@ -42,9 +42,17 @@ std::function<void(std::string const& folder)>& settleCutSaveHook() {
     return hook;
 }
 
-CutSaveEnd settleCutSave(std::string const& dataFolder, CutSaveLook const& look, XpjFileOps& files) {
+CutSaveEnd settleCutSave(std::string const& dataFolder, CutSaveLook const& look, XpjFileOps& files,
+                         CutSaveDoubt* doubt) {
     if (settleCutSaveHook())
         settleCutSaveHook()(dataFolder);
+    CutSaveDoubt unused;
+    CutSaveDoubt& left = doubt ? *doubt : unused;
+    left = CutSaveDoubt();
+    auto const unread = [&left] {
+        left.wholeFolder = true;
+        return CutSaveEnd::unsettled;
+    };
     fs::path folder(dataFolder);
     if (folder.filename().empty())
         folder = folder.parent_path();  // written with a trailing slash
@@ -55,8 +63,21 @@ CutSaveEnd settleCutSave(std::string const& dataFolder, CutSaveLook const& look,
     std::string const projectFile = (parent / (name.substr(0, name.size() - kDataSuffixSize) + ".xpj")).string();
     std::string const tempKey = foldFileName(fs::path(tempPathFor(projectFile, ".tmp")).filename().string());
 
+    // What a listing shows counts only where the card it began on is still
+    // there after it: a card that went shows no temporary, and another card
+    // shows another save's files.
+    auto const cardThere = [&files](fs::path const& p) {
+        Seen const seen = files.seen(p.string());
+        return seen != Seen::noCard && seen != Seen::unknown;
+    };
+
+    // No commit is ever begun without its folder.
+    if (files.seen(folder.string()) == Seen::absent)
+        return CutSaveEnd::settled;
     // The temporary, found as the card finds names (without regard to case).
-    // A listing that fails tells nothing: a card that went shows no temporary.
+    // A listing that fails tells nothing.
+    if (!cardThere(parent))
+        return unread();
     std::error_code ec;
     fs::path temp;
     bool tempThere = false;
@@ -66,14 +87,14 @@ CutSaveEnd settleCutSave(std::string const& dataFolder, CutSaveLook const& look,
             tempThere = plainFile(*it);
             break;
         }
-    if (ec)
-        return CutSaveEnd::unsettled;
+    if (ec || !cardThere(parent))
+        return unread();
 
     std::map<std::string, bool> listed;  // name: a plain file
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         listed[it->path().filename().string()] = plainFile(*it);
-    if (ec)
-        return CutSaveEnd::unsettled;
+    if (ec || !cardThere(folder))
+        return unread();
 
     // Backups: those of the names given first (a long name's is hashed),
     // then every "<name>.orvl-old" the folder shows. A hashed backup's own
@@ -100,17 +121,24 @@ CutSaveEnd settleCutSave(std::string const& dataFolder, CutSaveLook const& look,
         std::string const backup = (folder / b).string();
         std::string const file = (folder / target).string();
         if (tempThere) {
-            settled = files.rename(backup, file) && settled;
+            // Until its backup is back, the sample's file may be the cut-off save's.
+            if (!files.rename(backup, file)) {
+                settled = false;
+                left.names.insert(foldFileName(target));
+            }
             continue;
         }
-        // A sample that is missing takes its backup back (a card that went
-        // fails the move); one that stands is the landed save's.
-        std::error_code sec;
-        fs::file_type const type = fs::symlink_status(file, sec).type();
-        if (type == fs::file_type::not_found)
-            settled = files.rename(backup, file) && settled;
-        else if (type != fs::file_type::none && look.dropLandedBackups)
-            settled = files.remove(backup) != XpjFileOps::Removal::failed && settled;
+        // A sample seen missing takes its backup back; one that stands is
+        // the landed save's. One the card kept from sight waits.
+        Seen const seen = files.seen(file);
+        if (seen == Seen::there) {
+            if (look.dropLandedBackups && files.remove(backup) == XpjFileOps::Removal::failed)
+                settled = false;
+        } else if (seen != Seen::absent || !files.rename(backup, file)) {
+            // Not seen, or a move said failed that may have reached the card.
+            settled = false;
+            left.names.insert(foldFileName(target));
+        }
     }
     if (!settled)
         return CutSaveEnd::unsettled;  // the temporary still says which way the rest goes
@@ -120,6 +148,9 @@ CutSaveEnd settleCutSave(std::string const& dataFolder, CutSaveLook const& look,
             settled = files.remove((folder / n).string()) != XpjFileOps::Removal::failed && settled;
     if (tempThere)
         settled = files.remove(temp.string()) != XpjFileOps::Removal::failed && settled;
+    // A card that went at the end may not have taken the last of it.
+    if (!cardThere(folder))
+        return unread();
     return settled ? CutSaveEnd::settled : CutSaveEnd::unsettled;
 }
 

@@ -10,9 +10,12 @@
 // back only where its sample is missing. Staged files and aside copies are
 // of no use either way; they and the temporary go once every backup is
 // settled. A file it cannot place stays: a sample that no project names costs
-// space and loses nothing.
+// space and loses nothing. Its looks and moves go through `files`, so a card
+// that goes (or is changed for another, inside a SaveCard) at any of them
+// leaves it unsettled, to be taken up again from what the card then shows.
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,7 +41,16 @@ enum class CutSaveEnd {
     unsettled,  // a step failed or the folder could not be read: try again later
 };
 
-CutSaveEnd settleCutSave(std::string const& dataFolder, CutSaveLook const& look, XpjFileOps& files);
+// What a settle that did not end leaves in doubt: files of the folder that
+// may hold the cut-off save's sound under a sample's name. A reader that
+// must never give one sample's sound for another's leaves them unread.
+struct CutSaveDoubt {
+    bool wholeFolder = false;     // it could not look, or the card went at the end: any of them
+    std::set<std::string> names;  // the samples' file names (folded) whose backups are still to go back
+};
+
+CutSaveEnd settleCutSave(std::string const& dataFolder, CutSaveLook const& look, XpjFileOps& files,
+                         CutSaveDoubt* doubt = nullptr);
 
 // Tests: called as a settle begins, with the data folder.
 std::function<void(std::string const& folder)>& settleCutSaveHook();

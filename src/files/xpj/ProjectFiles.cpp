@@ -166,15 +166,17 @@ std::function<void(Sample&)> movedSource(std::string const& from, std::string co
 bool saveProjectFile(ProjectExportFn const& exporter, Project const& project, AudioPool const& pool,
                      std::string const& path, std::string const& previous, std::string& error,
                      std::atomic<float>& progress, XpjWritten* renames, XpjExportSeams const& seams) {
-    if (storage::cardMissingFor(path)) {
+    // Every step, the export's among them, is made on the card the save began on.
+    SaveCard const card(path);
+    if (card.gone(path)) {
         error = storage::kNoCardError;
         return false;
     }
     XpjFileOps& files = seams.files ? *seams.files : plainFileOps();
     std::error_code ec;
     if (!files.makeFolders(fs::path(path).parent_path().string(), ec)) {
-        error = storage::cardMissingFor(path) || ec == std::errc::no_such_device ? storage::kNoCardError
-                                                                                 : "Cannot create project folder";
+        error = card.gone(path) || ec == std::errc::no_such_device ? storage::kNoCardError
+                                                                   : "Cannot create project folder";
         return false;
     }
     bool const ok = exporterOr(exporter)(project, pool, path, &error, &progress, XpjSampleSkip{}, renames);
@@ -185,12 +187,11 @@ bool saveProjectFile(ProjectExportFn const& exporter, Project const& project, Au
         return true;
     std::string const target = projectPreviewPath(path);
     std::string const temp = tempPathFor(target, ".part");
-    std::string const card = storage::cardIdentity(target);
     bool const copied = files.makeFolders(fs::path(target).parent_path().string(), ec) &&
                         files.copy(preview, temp) && files.rename(temp, target);
-    if (!copied && !storage::cardMissingFor(target))
+    if (!copied && !card.gone(target))
         files.remove(temp);
-    if (storage::cardMissingFor(target)) {
+    if (card.gone(target)) {
         // The card went as the preview was copied, or right after: what is
         // on it is not known to be stored, and the preview's temporary may
         // be there, out of reach.
@@ -199,7 +200,7 @@ bool saveProjectFile(ProjectExportFn const& exporter, Project const& project, Au
             left.folder = storage::normalPath(xpjDataFolder(path));
             left.projectFile = fs::path(path).filename().string();
             left.preview = true;
-            left.card = card;
+            left.card = card.identity();
             (seams.leftovers ? *seams.leftovers : saveLeftovers()).add(std::move(left));
         }
         error = storage::kNoCardError;

@@ -68,19 +68,24 @@ std::string projectTempOf(SaveLeftovers::Save const& s) {
     return tempPathFor((fs::path(s.folder).parent_path() / s.projectFile).string(), ".tmp");
 }
 
-// True when no file of ours is at `path` any more: removed, never there, or
-// something else than a plain file (not ours to touch).
-bool removedFile(fs::path const& path) {
+// True when no file of ours is at `path` any more: removed, seen not there
+// (its folder with it), or something else than a plain file (not ours to
+// touch). A look the card kept from sight says nothing.
+bool removedFile(XpjFileOps& ops, fs::path const& path) {
+    Seen const seen = ops.seen(path.string());
+    if (seen == Seen::absent)
+        return true;
+    if (seen == Seen::unknown)
+        return ops.seen(path.parent_path().string()) == Seen::absent;
+    if (seen == Seen::noCard)
+        return false;
     std::error_code ec;
     auto const type = fs::symlink_status(path, ec).type();
-    if (type == fs::file_type::not_found)
-        return true;
     if (ec)
         return false;
     if (type != fs::file_type::regular)
         return true;
-    fs::remove(path, ec);
-    return !ec;
+    return ops.remove(path.string()) != XpjFileOps::Removal::failed;
 }
 
 // A staged or aside name of the save, or one of its writers' temporaries.
@@ -461,26 +466,36 @@ SaveLeftovers::Swept SaveLeftovers::sweepSave(Save& s) const {
     bool const ownCard = !s.card.empty() && storage::cardIdentity(s.folder) == s.card;
     if (!s.card.empty() && !ownCard)
         return Swept::kept;
+    // Every look and step below is made on that card alone.
+    SaveCard const card(SaveCard::Known{s.card});
+    XpjFileOps& ops = fileOps();
     fs::path const folder(s.folder);
+    Seen const found = ops.seen(s.folder);
+    if (found == Seen::noCard || found == Seen::unknown)
+        return Swept::kept;
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
+    bool const isFolder = found == Seen::there && fs::is_directory(folder, ec);
+    // What a card that went just now showed says nothing of it.
+    if (card.gone(s.folder))
+        return Swept::kept;
+    if (!isFolder) {
         // Its own card without the folder: nothing of the save is in it. A
         // card that cannot tell itself (an empty mount point, another card)
         // says nothing.
         if (!ownCard)
             return Swept::kept;
         if (!pathAllowed(folder.parent_path().string(), {}))
-            return Swept::dropped;
+            return card.gone(s.folder) ? Swept::kept : Swept::dropped;
         if (removingIn)
             removingIn(s.folder);
-        bool gone = s.projectFile.empty() || removedFile(projectTempOf(s));
-        gone = (!s.preview || removedFile(previewTempOf(s))) && gone;
-        if (!gone || storage::cardMissingFor(s.folder))
+        bool gone = s.projectFile.empty() || removedFile(ops, projectTempOf(s));
+        gone = (!s.preview || removedFile(ops, previewTempOf(s))) && gone;
+        if (!gone || card.gone(s.folder))
             return Swept::kept;  // the card went as they were removed
         return Swept::done;
     }
     if (!pathAllowed(s.folder, {}))
-        return Swept::dropped;
+        return card.gone(s.folder) ? Swept::kept : Swept::dropped;
     Save const before = s;
     if (removingIn)
         removingIn(s.folder);
@@ -489,29 +504,33 @@ SaveLeftovers::Swept SaveLeftovers::sweepSave(Save& s) const {
         look.targets.push_back(m.target);
     look.mayRemove = [&s](std::string const& n) { return recordedName(s, n); };
     look.dropLandedBackups = true;
-    bool settled = settleCutSave(s.folder, look, plainFileOps()) == CutSaveEnd::settled;
+    bool settled = settleCutSave(s.folder, look, ops) == CutSaveEnd::settled;
     if (settled && s.preview)
-        settled = removedFile(previewTempOf(s));
+        settled = removedFile(ops, previewTempOf(s));
     // A card that went (or was changed) while it settled: what seemed gone may be on it still.
-    if (storage::cardMissingFor(s.folder) || (ownCard && storage::cardIdentity(s.folder) != s.card)) {
+    if (card.gone(s.folder)) {
         s = before;
         return Swept::kept;
     }
     if (!settled) {
-        // What is left to look at, written again as it shrinks.
-        auto const gone = [&folder](std::string const& n) {
-            std::error_code e;
-            return fs::symlink_status(folder / n, e).type() == fs::file_type::not_found;
-        };
+        // What is left to look at, written again as it shrinks: only what is
+        // seen gone with the card there.
+        auto const gone = [&](std::string const& n) { return ops.seen((folder / n).string()) == Seen::absent; };
         std::erase_if(s.staged, gone);
         std::erase_if(s.asides, gone);
         std::erase_if(s.moves, [&](Move const& m) {
             return gone(fs::path(tempPathFor((folder / m.target).string(), ".orvl-old")).filename().string());
         });
+        if (card.gone(s.folder))
+            s = before;
         return Swept::kept;
     }
-    if (s.madeFolder && fs::symlink_status(folder, ec).type() == fs::file_type::directory)
-        fs::remove(folder, ec);  // only while empty: a file the musician put there keeps it
+    // Only while empty: a file the musician put there keeps it.
+    if (s.madeFolder && fs::symlink_status(folder, ec).type() == fs::file_type::directory &&
+        !ops.removeFolder(s.folder) && card.gone(s.folder)) {
+        s = before;
+        return Swept::kept;
+    }
     return Swept::done;
 }
 
@@ -531,11 +550,14 @@ void SaveLeftovers::changed() {
         logLine("save leftovers: cannot write %s", file_.c_str());
 }
 
+XpjFileOps& SaveLeftovers::fileOps() const { return files ? *files : plainFileOps(); }
+
 bool SaveLeftovers::settleUnclaimed(std::string const& folder, CutSaveLook const& look) {
     std::lock_guard lock(mutex_);
     if (busy_.count(storage::oneSpelling(folder)))
-        return false;
-    return settleCutSave(folder, look, plainFileOps()) == CutSaveEnd::settled;
+        return true;
+    SaveCard const card(folder);
+    return settleCutSave(folder, look, fileOps()) == CutSaveEnd::settled;
 }
 
 SaveLeftovers::Claim::Claim(SaveLeftovers& record, std::string folder)

@@ -32,6 +32,7 @@
 namespace orvl {
 
 struct CutSaveLook;
+class XpjFileOps;
 
 class SaveLeftovers {
 public:
@@ -86,10 +87,15 @@ public:
     std::vector<Save> saves() const;
     // Tests: called as a save's files are about to be removed, under the mutex.
     std::function<void(std::string const& folder)> removingIn;
+    // Tests: the file operations of every settling and removal it makes (and
+    // the load's); null: the plain ones. Set while no other thread is at it.
+    XpjFileOps* files = nullptr;
+    XpjFileOps& fileOps() const;
 
-    // Settles a cut-off save in a data folder as the card shows it
+    // Settles a cut-off save in a data folder as the card in the slot shows it
     // (settleCutSave), unless a save or a load is at that folder: its
-    // temporary and its backups are then in flight. Whether it was settled.
+    // temporary and its backups are then in flight, and that one settles
+    // them. False only when a cut-off save there is left unsettled.
     bool settleUnclaimed(std::string const& folder, CutSaveLook const& look);
 
     // A save or a load at `folder` for the object's life: the record is swept

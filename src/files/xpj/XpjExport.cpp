@@ -61,6 +61,15 @@ bool regularFile(std::string const& path) {
     return fs::is_regular_file(path, ec);
 }
 
+// A sample's source as one look through the save's operations sees it.
+enum class Source { file, none, noCard };
+Source sourceAt(XpjFileOps& files, std::string const& path) {
+    Seen const seen = files.seen(path);
+    if (seen == Seen::noCard)
+        return Source::noCard;
+    return seen == Seen::there && regularFile(path) ? Source::file : Source::none;
+}
+
 bool exists(std::string const& path) {
     std::error_code ec;
     auto const st = fs::status(path, ec);
@@ -203,7 +212,7 @@ bool XpjCommit::abandonExport(std::string const& message, std::string* error) {
         }
         record(std::move(save));
         if (error)
-            *error = storage::cardMissingFor(folder_) ? std::string(storage::kNoCardError) : message;
+            *error = saveCardThere(folder_) ? message : std::string(storage::kNoCardError);
         return false;
     }
     // Each staged file with what its writer may have left beside it: a
@@ -236,10 +245,10 @@ bool XpjCommit::abandonExport(std::string const& message, std::string* error) {
                          : undoneAll_         ? files_.remove(tempProject_)
                                               : Removal::failed;
     tempProject_.clear();
-    // With the card away a file not found may be on it still, out of reach,
-    // and a move reported failed may have reached it: it is recorded, to be
-    // removed or put back once the card is back.
-    bool const away = storage::cardMissingFor(folder_);
+    // With the card away (or another in the slot) a file not found may be on
+    // it still, out of reach, and a move reported failed may have reached it:
+    // it is recorded, to be removed or put back once that card is back.
+    bool const away = !saveCardThere(folder_);
     auto const left = [away](Removal r) { return r == Removal::failed || (away && r == Removal::absent); };
     for (auto const& [name, removal] : removals)
         if (left(removal))
@@ -265,8 +274,8 @@ bool XpjCommit::commit(std::string const& tempProject, std::string const& xpjPat
     for (auto const& [staged, target] : staging_) {
         // A target not seen to be missing is kept as a backup; one that
         // cannot be seen (the card gone) stops the commit before it begins.
-        Seen const seen = seenAt(target);
-        if (seen == Seen::unknown) {
+        Seen const seen = files_.seen(target);
+        if (seen == Seen::unknown || seen == Seen::noCard) {
             cutOff_ = true;
             ok = false;
             break;
@@ -281,9 +290,9 @@ bool XpjCommit::commit(std::string const& tempProject, std::string const& xpjPat
         // what the card shows then is undone with the rest, and a card that
         // shows nothing is left to tell it once back.
         auto const moved = [this](std::string const& from, std::string const& to) {
-            Seen const a = seenAt(from);
-            Seen const b = seenAt(to);
-            if (a == Seen::unknown || b == Seen::unknown)
+            Seen const a = files_.seen(from);
+            Seen const b = files_.seen(to);
+            if (a == Seen::unknown || a == Seen::noCard || b == Seen::unknown || b == Seen::noCard)
                 cutOff_ = true;
             return a == Seen::absent && b == Seen::there;
         };
@@ -310,8 +319,8 @@ bool XpjCommit::commit(std::string const& tempProject, std::string const& xpjPat
         // Reported failed, it may have reached the card all the same: the
         // temporary tells. One that cannot be seen leaves it to the card.
         if (!ok) {
-            Seen const temp = seenAt(tempProject);
-            if (temp == Seen::absent && seenAt(xpjPath) == Seen::there)
+            Seen const temp = files_.seen(tempProject);
+            if (temp == Seen::absent && files_.seen(xpjPath) == Seen::there)
                 ok = true;
             else if (temp != Seen::there)
                 cutOff_ = projectUnseen = true;
@@ -338,7 +347,7 @@ bool XpjCommit::commit(std::string const& tempProject, std::string const& xpjPat
     removeAsideCopies();
     removeLeftovers(folder_, keep_, files_);
     files_.sync(folder_);
-    if (storage::cardMissingFor(folder_)) {
+    if (!saveCardThere(folder_)) {
         landedAway_ = true;
         return false;
     }
@@ -362,6 +371,9 @@ Skeleton readSkeleton() {
     return s;
 }
 
+// A save cut off in the folder before, which could not be put back.
+constexpr char kEarlierSaveStuck[] = "An earlier save cut off here cannot be put back";
+
 bool fail(std::string* error, char const* message) {
     if (error)
         *error = message;
@@ -382,21 +394,21 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
                      std::string const& header, XpjPieces const& pieces,
                      std::map<std::uint32_t, std::string> const& stems, std::string* error,
                      std::atomic<float>* progress, XpjSampleSkip const& skip, XpjWritten* written,
-                     XpjFileOps& files, SaveLeftovers* record) {
+                     XpjFileOps& files, SaveLeftovers* record, SaveCard const& saveCard) {
     std::string const folder = xpjDataFolder(path);
-    // Which card the save is on, taken before anything is made on it.
-    std::string const card = storage::cardIdentity(folder);
-    std::error_code ec;
-    fs::file_type const found = fs::symlink_status(folder, ec).type();
-    if (storage::cardMissingFor(folder))
+    // The card the save began on: all it leaves is recorded against it.
+    std::string const& card = saveCard.identity();
+    Seen const found = files.seen(folder);
+    if (found == Seen::noCard)
         return fail(error, storage::kNoCardError);
-    if (ec && found != fs::file_type::not_found)
+    std::error_code ec;
+    // Not there with the folders above it: all of them are made.
+    bool const madeFolder = found == Seen::absent || (found == Seen::unknown &&
+                                                      fs::symlink_status(folder, ec).type() == fs::file_type::not_found);
+    if (found == Seen::unknown && !madeFolder)
         return fail(error, "Cannot create project folder");
-    bool const madeFolder = found == fs::file_type::not_found;
-    if (!files.makeFolders(folder, ec)) {
-        if (!storage::cardMissingFor(folder))
-            return fail(error, ec == std::errc::no_such_device ? storage::kNoCardError : "Cannot create project folder");
-        // The card went as the folder was made: it may be on the card.
+    // The card gone once the folder may have been made: it may be on the card.
+    auto const cardWent = [&] {
         if (madeFolder && record) {
             SaveLeftovers::Save made;
             made.folder = storage::normalPath(folder);
@@ -405,6 +417,11 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
             record->add(std::move(made));
         }
         return fail(error, storage::kNoCardError);
+    };
+    if (!files.makeFolders(folder, ec)) {
+        if (saveCardThere(folder))
+            return fail(error, ec == std::errc::no_such_device ? storage::kNoCardError : "Cannot create project folder");
+        return cardWent();
     }
 
     std::set<std::string> keep;
@@ -421,7 +438,10 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
         for (Sample const& s : project.samples)
             look.targets.push_back(fs::path(s.file).filename().string());
         look.mayRemove = [&keep](std::string const& n) { return !keep.count(foldFileName(n)); };
-        settleCutSave(folder, look, files);
+        // One it cannot settle keeps its backups: the clean-up below would
+        // remove them, and a failure of this save would leave a mix.
+        if (settleCutSave(folder, look, files) == CutSaveEnd::unsettled)
+            return saveCardThere(folder) ? fail(error, kEarlierSaveStuck) : cardWent();
     }
     removeLeftovers(folder, keep, files);
     auto targetOf = [&](Sample const& s) { return (fs::path(folder) / (stems.at(s.id) + ".wav")).string(); };
@@ -444,8 +464,14 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
             source = audio->sourcePath;
         } else {
             source = ownFilePath(s, folder);
-            if (source.empty() || lowerAscii(fs::path(source).extension().string()) != ".wav" ||
-                !regularFile(source) || !pathAllowed(source, {&folder}))
+            if (source.empty() || lowerAscii(fs::path(source).extension().string()) != ".wav")
+                continue;
+            Source const at = sourceAt(files, source);
+            if (at == Source::noCard) {
+                commit.removeAsideCopies();
+                return commit.abandonExport("Cannot copy sample", error);
+            }
+            if (at != Source::file || !pathAllowed(source, {&folder}))
                 continue;
         }
         std::string const canonical = foldedCanonical(source);
@@ -512,7 +538,12 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
         std::string const file = aside ? *aside : own;
         if (file.empty() || (!aside && !pathAllowed(own, {&folder})))
             continue;
-        if (lowerAscii(fs::path(own).extension().string()) == ".wav" && regularFile(file)) {
+        // A file the card kept from sight is not taken for one not there:
+        // the project would name a sample file the save never wrote.
+        Source const at = sourceAt(files, file);
+        if (at == Source::noCard)
+            return commit.abandonExport("Cannot copy sample " + stem, error);
+        if (lowerAscii(fs::path(own).extension().string()) == ".wav" && at == Source::file) {
             std::error_code eq;
             if (!fs::equivalent(file, target, eq) || eq) {
                 std::string const staged = commit.stageFile(target);
@@ -573,7 +604,8 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
 bool writeXpjProject(Project const& project, AudioPool const& pool, std::string const& path, std::string* error,
                      std::atomic<float>* progress, XpjSampleSkip const& skip, XpjWritten* written,
                      XpjExportSeams const& seams, bool useKept) {
-    if (storage::cardMissingFor(path))
+    SaveCard const saveCard(path);
+    if (saveCard.gone(path))
         return fail(error, storage::kNoCardError);
     Skeleton skeleton = readSkeleton();
     // The kept document's event lists stay text until the file is written.
@@ -676,7 +708,7 @@ bool writeXpjProject(Project const& project, AudioPool const& pool, std::string 
     });
 
     return writeDataFolder(project, pool, path, base, header, pieces, stems, error, progress, skip, written,
-                           seams.files ? *seams.files : plainFileOps(), seams.leftovers);
+                           seams.files ? *seams.files : plainFileOps(), seams.leftovers, saveCard);
 }
 
 bool exportXpj(Project const& project, AudioPool const& pool, std::string const& path, std::string* error,
@@ -685,6 +717,7 @@ bool exportXpj(Project const& project, AudioPool const& pool, std::string const&
     XpjExportSeams seams = given;
     if (!seams.leftovers)
         seams.leftovers = &saveLeftovers();
+    SaveCard const card(path);
     // What earlier saves left on a card now back goes first; then no sweep
     // touches this save's folder while it writes there.
     SaveLeftovers::Claim const claim(*seams.leftovers, storage::normalPath(xpjDataFolder(path)));

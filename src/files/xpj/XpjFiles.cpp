@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "files/SafeWrite.h"
 #include "files/StorageRoots.h"
@@ -18,13 +20,51 @@ namespace orvl {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+thread_local SaveCard const* currentCard = nullptr;
+
+// False, with errno set, where the save's card is gone: nothing is tried.
+bool cardHolds(std::string const& path) {
+    if (saveCardThere(path))
+        return true;
+    errno = ENODEV;
+    return false;
+}
+
+}  // namespace
+
+SaveCard::SaveCard(std::string const& path)
+    : identity_(currentCard ? currentCard->identity_ : storage::cardIdentity(path)), outer_(currentCard) {
+    currentCard = this;
+}
+
+SaveCard::SaveCard(Known known) : identity_(std::move(known.identity)), outer_(currentCard) { currentCard = this; }
+
+SaveCard::~SaveCard() {
+    if (currentCard == this)
+        currentCard = outer_;
+}
+
+bool SaveCard::gone(std::string const& path) const { return storage::cardGoneFrom(path, identity_); }
+
+SaveCard const* SaveCard::current() { return currentCard; }
+
+bool saveCardThere(std::string const& path) {
+    return currentCard ? !currentCard->gone(path) : !storage::cardMissingFor(path);
+}
+
 bool XpjFileOps::rename(std::string const& from, std::string const& to) {
+    if (!cardHolds(from) || !cardHolds(to))
+        return false;
     std::error_code ec;
     fs::rename(from, to, ec);
     return !ec;
 }
 
 bool XpjFileOps::copy(std::string const& from, std::string const& to) {
+    if (!cardHolds(from) || !cardHolds(to))
+        return false;
     std::error_code ec;
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (ec)
@@ -39,49 +79,75 @@ bool XpjFileOps::copy(std::string const& from, std::string const& to) {
 
 bool XpjFileOps::writeSample(Sample const& sample, SampleAudio const& audio, std::string const& path,
                              std::string const* source) {
-    return writeSampleWav(sample, audio, path, false, source);
+    return cardHolds(path) && (!source || cardHolds(*source)) && writeSampleWav(sample, audio, path, false, source);
 }
 
-bool XpjFileOps::convertSnd(std::string const& from, std::string const& to) { return sndToWav(from, to); }
+bool XpjFileOps::convertSnd(std::string const& from, std::string const& to) {
+    return cardHolds(from) && cardHolds(to) && sndToWav(from, to);
+}
 
 bool XpjFileOps::writeProjectFile(std::string const& path, XpjTextMaker const& make) {
-    return writeXpjFile(path, make);
+    return cardHolds(path) && writeXpjFile(path, make);
 }
 
 XpjFileOps::Removal XpjFileOps::remove(std::string const& path) {
+    if (!cardHolds(path))
+        return Removal::failed;
     std::error_code ec;
     bool const removed = fs::remove(path, ec);
     return ec ? Removal::failed : removed ? Removal::removed : Removal::absent;
 }
 
-void XpjFileOps::sync(std::string const& folder) { syncCard(folder); }
+void XpjFileOps::sync(std::string const& folder) {
+    if (saveCardThere(folder))
+        syncCard(folder);
+}
 
 bool XpjFileOps::makeFolders(std::string const& folder, std::error_code& ec) {
+    if (!saveCardThere(folder)) {
+        ec = std::make_error_code(std::errc::no_such_device);
+        return false;
+    }
     return storage::makeFolders(folder, ec);
 }
 
 bool XpjFileOps::removeFolder(std::string const& folder) {
+    if (!cardHolds(folder))
+        return false;
     std::error_code ec;
     fs::remove(folder, ec);
     return !ec;
 }
 
 bool XpjFileOps::removeAll(std::string const& path) {
+    if (!cardHolds(path))
+        return false;
     std::error_code ec;
     fs::remove_all(path, ec);
     return !ec;
 }
 
+Seen XpjFileOps::seen(std::string const& path) { return seenAt(path); }
+
 Seen seenAt(std::string const& path) {
+    // Asked before and after: what a card seen going in between showed is
+    // not taken for what it holds.
+    if (!saveCardThere(path))
+        return Seen::noCard;
     std::error_code ec;
     fs::file_status const st = fs::symlink_status(path, ec);
-    if (st.type() != fs::file_type::not_found)
-        return ec || st.type() == fs::file_type::none ? Seen::unknown : Seen::there;
-    fs::path const folder = fs::path(path).parent_path();
-    std::error_code fec;
-    if (!fs::is_directory(folder, fec) || fec || storage::cardMissingFor(folder.string()))
-        return Seen::unknown;
-    return Seen::absent;
+    Seen seen = Seen::there;
+    if (st.type() != fs::file_type::not_found) {
+        if (ec || st.type() == fs::file_type::none)
+            seen = Seen::unknown;
+    } else {
+        fs::path const folder = fs::path(path).parent_path();
+        std::error_code fec;
+        seen = fs::is_directory(folder, fec) && !fec ? Seen::absent : Seen::unknown;
+    }
+    if (!saveCardThere(path))
+        return Seen::noCard;
+    return seen;
 }
 
 XpjFileOps& plainFileOps() {

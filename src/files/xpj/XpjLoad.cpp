@@ -64,8 +64,8 @@ bool singleName(std::string const& n) {
 // stands again with its samples (or the new one, whole, when only the
 // clean-up was cut off). A backup beside a sample it no longer knows to be
 // of a replaced save stays: the project file may have been renamed away from
-// the temporary that named its save.
-void recover(Project const& project, fs::path const& folder) {
+// the temporary that named its save. What it could not settle is in doubt.
+CutSaveDoubt recover(Project const& project, fs::path const& folder) {
     CutSaveLook look;
     std::set<std::string> keep;
     for (Sample const& s : project.samples) {
@@ -79,7 +79,14 @@ void recover(Project const& project, fs::path const& folder) {
         look.targets.push_back(fileName);
     }
     look.mayRemove = [&keep](std::string const& n) { return !keep.count(foldFileName(n)); };
-    settleCutSave(folder.string(), look, plainFileOps());
+    SaveCard const card(folder.string());
+    CutSaveDoubt doubt;
+    if (settleCutSave(folder.string(), look, saveLeftovers().fileOps(), &doubt) == CutSaveEnd::unsettled)
+        logLine("load: a save cut off in %s could not be settled yet: %s", folder.string().c_str(),
+                doubt.wholeFolder ? "its samples are not read"
+                : doubt.names.empty() ? "its samples are whole"
+                                      : "the samples it could not put back are not read");
+    return doubt;
 }
 
 using FolderIndex = std::unordered_map<std::string, std::string>;
@@ -120,12 +127,24 @@ std::uint64_t loadProjectAudio(Project& project, std::string const& folderText, 
                                std::vector<MissingFile>* missing) {
     fs::path const folder(folderText);
     bool const dataFolder = endsWith(folder.filename().string(), kDataSuffix);
+    CutSaveDoubt doubt;
     if (dataFolder) {
         // What the record knows of a save cut off here is settled first,
         // and no sweep runs in the folder while the recovery does.
         SaveLeftovers::Claim const claim(saveLeftovers(), storage::normalPath(folderText));
-        recover(project, folder);
+        doubt = recover(project, folder);
     }
+    // A file a cut-off save may have put under a sample's name is never
+    // read as that sample's: it is out of reach until the save is settled.
+    auto const inDoubt = [&](std::string const& path) {
+        if (!doubt.wholeFolder && doubt.names.empty())
+            return false;
+        fs::path const p(path);
+        if (doubt.wholeFolder)
+            return pathInside(path, folderText);
+        return storage::normalPath(p.parent_path().string()) == storage::normalPath(folderText) &&
+               doubt.names.count(foldFileName(p.filename().string())) > 0;
+    };
     FolderIndex const index = indexFolder(folderText.empty() ? fs::path(".") : folder, dataFolder);
 
     std::uint64_t stored = 0;
@@ -157,7 +176,7 @@ std::uint64_t loadProjectAudio(Project& project, std::string const& folderText, 
                 direct = s.file;
             else if (!folderText.empty())
                 direct = (folder / p).string();
-            if (!direct.empty() && regularFile(direct) && pathAllowed(direct, {&folderText})) {
+            if (!direct.empty() && !inDoubt(direct) && regularFile(direct) && pathAllowed(direct, {&folderText})) {
                 if (!fits(direct, allowance))
                     refuse(direct);
                 else
@@ -179,6 +198,8 @@ std::uint64_t loadProjectAudio(Project& project, std::string const& folderText, 
                     break;
                 }
             }
+            if (!found.empty() && inDoubt(found))
+                found.clear();
             if (!found.empty()) {
                 tried = true;
                 if (!fits(found, allowance))

@@ -25,6 +25,7 @@ namespace {
 
 constexpr char const* kInUse = "Name already in use.";
 constexpr char const* kDataSuffix = "_[ProjectData]";
+constexpr char const* kCutSaveStuck = "a save of it cut off before cannot be put back yet";
 
 std::error_code exists() { return std::make_error_code(std::errc::file_exists); }
 
@@ -223,6 +224,7 @@ void finishRename(ProjectHost& host, NavHost& navHost, SampleSelectNav& nav, Ren
     // A save of it cut off by the card, or by the power, is settled first:
     // its temporary and its record keep the project's old name, and without
     // the temporary the backups could no longer tell which way it went.
+    bool settled = true;
     if (r.project) {
         saveLeftovers().sweep();
         // Staged files and backups of a landed save stay for the next load;
@@ -231,13 +233,19 @@ void finishRename(ProjectHost& host, NavHost& navHost, SampleSelectNav& nav, Ren
         for (fs::path const& data : {r.folder / (r.old + kDataSuffix),
                                      fs::path(autoSaveFolder(oldPath)) / (r.old + kDataSuffix)})
             if (isFolder(data))
-                saveLeftovers().settleUnclaimed(storage::normalPath(data.string()), keepAll);
+                settled = saveLeftovers().settleUnclaimed(storage::normalPath(data.string()), keepAll) && settled;
     }
     std::error_code ec;
-    if (storage::cardMissingFor(oldPath))
+    if (storage::cardMissingFor(oldPath)) {
         ec = std::make_error_code(std::errc::no_such_device);
-    else
+    } else if (!settled) {
+        // Renamed away from its temporary, a save cut off in it could no
+        // longer tell which way its commit went.
+        navHost.showMessage("RENAME", failedText("Rename", kCutSaveStuck));
+        return;
+    } else {
         renameAny(oldPath, target, ec);
+    }
     if (ec) {
         navHost.showMessage("RENAME", failedText("Rename", writeFailureFor(oldPath, ec.message())));
         return;

@@ -54,11 +54,12 @@ private:
 namespace orvl::test {
 
 // A save's file operations taken apart into the steps the card sees (each
-// write, sync, rename, removal and folder made or removed; a written file in
-// two: its temporary half written, then whole under its name), the card going
-// at the k-th (from 1) in one of the ways a card goes. Every step after the
-// card went finds it away. `steps` counts them: a save it never cut tells how
-// many steps a whole save has.
+// look, write, sync, rename, removal and folder made or removed; a written
+// file in two: its temporary half written, then whole under its name), the
+// card going at the k-th (from 1) in one of the ways a card goes. Every step
+// after the card went finds it away. `steps` counts them: a save it never cut
+// tells how many steps a whole save has. A look reported failed sees no card
+// when the card is away, and nothing it can tell when it is there.
 class CardGoesAtStep final : public XpjFileOps {
 public:
     enum class Way {
@@ -106,6 +107,15 @@ public:
     }
     bool removeAll(std::string const& path) override {
         return step("remove all " + name(path), [&] { return XpjFileOps::removeAll(path); });
+    }
+    Seen seen(std::string const& path) override {
+        Seen seen = Seen::noCard;
+        if (!step("look " + name(path), [&] {
+                seen = XpjFileOps::seen(path);
+                return true;
+            }))
+            return away ? Seen::noCard : Seen::unknown;
+        return seen;
     }
     bool copy(std::string const& from, std::string const& to) override {
         return step("copy " + name(from) + " " + name(to), [&] {

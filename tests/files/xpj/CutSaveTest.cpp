@@ -123,5 +123,48 @@ TEST(CutSave, LinksAreNoBackupsNorTemporaries) {
     EXPECT_EQ(tree(dir.path()), before);
 }
 
+// A landed save (its sample beside the backup of the one it replaced) with
+// something else than a plain file at the temporary's name: it is no
+// temporary, so the landed save stays and nothing at that name is touched.
+TEST(CutSave, OnlyAPlainFileIsTheTemporary) {
+    struct Case {
+        char const* name;
+        bool folder;  // else a link to a file
+        bool load;
+    } const cases[] = {
+        {"a folder, the sweep", true, false},
+        {"a folder, the load", true, true},
+        {"a link to a file, the sweep", false, false},
+        {"a link to a file, the load", false, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::path const projects = dir / "Projects";
+        fs::path const data = projects / "Beat_[ProjectData]";
+        fs::create_directories(data);
+        ASSERT_TRUE(writePlain((projects / "Beat.xpj").string(), "new project"));
+        ASSERT_TRUE(writePlain((data / "A.wav").string(), "new A"));
+        ASSERT_TRUE(writePlain((data / "A.wav.orvl-old").string(), "old A"));
+        ASSERT_TRUE(writePlain((dir / "elsewhere.xpj").string(), "elsewhere"));
+        if (c.folder) {
+            fs::create_directories(projects / "Beat.xpj.tmp");
+            ASSERT_TRUE(writePlain((projects / "Beat.xpj.tmp" / "inside").string(), "a folder's"));
+        }
+        else
+            fs::create_symlink(dir / "elsewhere.xpj", projects / "Beat.xpj.tmp");
+        Tree want = tree(dir.path());
+        if (!c.load)
+            want.erase("Projects/Beat_[ProjectData]/A.wav.orvl-old");  // the landed save's leftover
+        CutSaveLook look;
+        look.targets = {"A.wav"};
+        look.mayRemove = [](std::string const&) { return true; };
+        look.dropLandedBackups = !c.load;
+        EXPECT_EQ(settleCutSave(data.string(), look, plainFileOps()), CutSaveEnd::settled);
+        Tree const now = tree(dir.path());
+        EXPECT_EQ(now, want) << treeChanges(now, want);
+    }
+}
+
 }  // namespace
 }  // namespace orvl::test

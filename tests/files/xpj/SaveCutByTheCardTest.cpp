@@ -62,6 +62,19 @@ bool leftoverLike(std::string const& name) {
     return isLeftoverName(name) || name.rfind(".orvl-", 0) == 0 || ends(".tmp") || ends(".part");
 }
 
+// The tree with an older auto-save kept aside under one name, whatever the
+// minute its stamp names.
+Tree oneAsideName(Tree const& t) {
+    Tree out;
+    for (auto const& [path, bytes] : t) {
+        std::string p = path;
+        if (p.rfind("Beat (AutoSave ", 0) == 0)
+            p = "Beat (AutoSave)" + (p.find('/') == std::string::npos ? std::string() : p.substr(p.find('/')));
+        out[p] = bytes;
+    }
+    return out;
+}
+
 bool under(std::string const& path, std::string const& folder) {
     return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
@@ -166,6 +179,26 @@ protected:
         return true;
     }
 
+    // Whether a load gave no sound that is not `want`'s: each sample's audio
+    // the same, or none (a file it left unread).
+    static bool agrees(Project const& got, AudioPool const& gotPool, Project const& want, AudioPool const& wantPool) {
+        if (got.samples.size() != want.samples.size())
+            return false;
+        Project some = got;
+        Project wanted = want;
+        some.samples.clear();
+        wanted.samples.clear();
+        for (std::size_t i = 0; i < got.samples.size(); ++i) {
+            if (got.samples[i].name != want.samples[i].name)
+                return false;
+            if (!gotPool.get(got.samples[i].id))
+                continue;
+            some.samples.push_back(got.samples[i]);
+            wanted.samples.push_back(want.samples[i]);
+        }
+        return same(some, gotPool, wanted, wantPool);
+    }
+
     std::mt19937 rng{41};
     Project oldProject;
     AudioPool oldPool;
@@ -208,13 +241,197 @@ TEST_P(SaveCutByTheCard, AtEveryStepTheCardLeavesOneSaveWholeAndNothingOfTheCutO
         ASSERT_TRUE(saveProjectFile({}, newProject, newPool, beat(), beat(), error, progress, nullptr)) << error;
     }
     Tree const before = tree(cardProjects());
-    std::set<std::string> const newTargets = {dataName + "/A.wav", dataName + "/B.wav", dataName + "/C.wav",
-                                              dataName + "/D.wav"};
+    // No load or sweep of the test's own is ever cut.
+    struct PlainSettling {
+        ~PlainSettling() { saveLeftovers().files = nullptr; }
+    } const plainAtTheEnd;
+
+    // The writer's run through `ops`, its leftovers recorded in `record`.
+    auto runFlow = [&](XpjFileOps& ops, SaveLeftovers& record, std::string& error) {
+        XpjExportSeams seams;
+        seams.files = &ops;
+        seams.leftovers = &record;
+        ProjectExportFn const exporter = [&](Project const& p, AudioPool const& pool, std::string const& path,
+                                             std::string* e, std::atomic<float>* progress, XpjSampleSkip const& skip,
+                                             XpjWritten* written) {
+            return exportXpj(p, pool, path, e, progress, skip, written, seams);
+        };
+        bool ok = false;
+        std::atomic<float> progress{0};
+        auto autoSave = [&](AutoSaver::SavedMap const& known) {
+            AutoSaver saver;
+            saver.saved = known;
+            saver.exporter = exporter;
+            saver.files = &ops;
+            saver.start(newProject, newPool, beat(), 2, 1);
+            ok = endOf(saver, 2) == AutoSaver::End::saved;
+            error = saver.lastError();
+        };
+        switch (f.flow) {
+        case Flow::saveOver:
+            ok = saveProjectFile(exporter, newProject, newPool, beat(), beat(), error, progress, nullptr, seams);
+            break;
+        case Flow::saveAsNew:
+            ok = saveProjectFile(exporter, newProject, newPool, target, beat(), error, progress, nullptr, seams);
+            break;
+        case Flow::autoSave:
+            autoSave(firstAutoSave);
+            break;
+        case Flow::autoSaveAside: {
+            std::string kept;
+            ok = keepAutoSaveAside(beat(), kept, error, ops);
+            if (ok)
+                autoSave({});
+            break;
+        }
+        case Flow::discard: {
+            AutoSaver saver;
+            saver.files = &ops;
+            saver.discard(beat());
+            ok = true;
+            break;
+        }
+        }
+        return ok;
+    };
+    // What a run the card never cut leaves on the card: the new save, byte for byte.
+    Tree const whole = [&] {
+        SaveLeftovers own;
+        CardGoesAtStep never(roots, CardAway::Away::takenOut, 1 << 30, scratch(), f.way);
+        std::string error;
+        EXPECT_TRUE(runFlow(never, own, error)) << error;
+        Tree t = tree(cardProjects());
+        Project saved;
+        AudioPool savedPool;
+        EXPECT_TRUE(loadInto(target, saved, savedPool) && same(saved, savedPool, newProject, newPool))
+            << "the whole new save loads as the project saved";
+        restore(cardProjects(), before);
+        return t;
+    }();
+    // The card taken out, its mount point left, or another card in the slot, in turn.
+    auto howAt = [](int k) {
+        CardAway::Away const ways[] = {CardAway::Away::takenOut, CardAway::Away::mountPointLeft,
+                                       CardAway::Away::anotherCard};
+        return ways[k % 3];
+    };
+
+    // After the card is back: a load, sweeps, the one save whole on the card.
+    // `cut` cuts the settling those make at its step; once the card is back
+    // again the same follow-up runs whole.
+    auto followUp = [&](After after, SaveLeftovers& record, XpjFileOps* cut, Project& loaded, AudioPool& pool) {
+        record.files = cut;
+        saveLeftovers().files = cut;
+        bool opened = false;
+        if (after == After::loadRecoversAlone || after == After::loadSweeps)
+            opened = loadInto(target, loaded, pool);
+        record.sweep();  // what no load reached: a project never moved into place
+        record.files = nullptr;
+        saveLeftovers().files = nullptr;
+        return opened;
+    };
+    // A load in a follow-up; not whole: its settling was cut.
+    struct Loaded {
+        Project project;
+        AudioPool pool;
+        bool whole = true;
+    };
+    // The card as the follow-up left it: one save whole, nothing of the cut one.
+    auto check = [&](SaveLeftovers& sweeper, std::vector<Loaded> const& loads) {
+        EXPECT_FALSE(sweeper.pending());
+        EXPECT_FALSE(fs::exists(recordFile())) << "nothing is pending";
+        Tree const now = tree(cardProjects());
+        for (auto const& [path, bytes] : now)
+            EXPECT_FALSE(leftoverLike(fs::path(path).filename().string())) << path;
+        auto const inAutoSave = [&](auto const& e) { return e.first == autoName || under(e.first, autoName); };
+        if (f.flow == Flow::discard) {
+            // The auto-save's project file goes first: what is left of it
+            // is never offered as a copy of the work, and the save it
+            // follows is untouched.
+            Tree project = now;
+            Tree projectBefore = before;
+            for (Tree* t : {&project, &projectBefore})
+                std::erase_if(*t, inAutoSave);
+            EXPECT_TRUE(project == projectBefore) << treeChanges(project, projectBefore);
+            for (auto const& [path, bytes] : now) {
+                if (under(path, autoName)) {
+                    EXPECT_TRUE(before.count(path) && before.at(path) == bytes) << path;
+                }
+            }
+            if (now.count(autoName + "/Beat.xpj")) {
+                EXPECT_TRUE(now == before) << "its project file stays only while nothing of it went";
+            }
+        }
+
+        // An older auto-save moved aside stands whole beside the project;
+        // the rest is weighed against the card without it.
+        Tree mine = now;
+        Tree base = before;
+        Tree complete = whole;
+        auto const asideName = [](std::string const& path) { return path.rfind("Beat (AutoSave ", 0) == 0; };
+        bool const movedAside = std::any_of(now.begin(), now.end(), [&](auto const& e) { return asideName(e.first); });
+        if (movedAside) {
+            Tree kept;
+            Tree older;
+            for (auto const& [path, bytes] : now)
+                if (asideName(path) && path.find('/') != std::string::npos)
+                    kept[autoName + path.substr(path.find('/'))] = bytes;
+            for (auto const& [path, bytes] : before)
+                if (under(path, autoName))
+                    older[path] = bytes;
+            EXPECT_EQ(kept, older) << "the older auto-save whole beside the project";
+            std::erase_if(mine, [&](auto const& e) { return asideName(e.first); });
+            std::erase_if(base, inAutoSave);
+        }
+        std::erase_if(complete, [&](auto const& e) { return asideName(e.first); });
+
+        // One save whole, every file byte for byte (the musician's own among
+        // them). The old one: what the cut-off save moved in under a
+        // sample's name that had none may stay (with the folders it made for
+        // them), as nothing says whose it is. The new one as a run the card
+        // never cut leaves it: only a Save As's preview may be missing,
+        // never half there.
+        std::set<std::string> const newTargets = {dataName + "/A.wav", dataName + "/B.wav", dataName + "/C.wav",
+                                                  dataName + "/D.wav"};
+        Tree old = mine;
+        std::erase_if(old, [&](auto const& e) {
+            return !base.count(e.first) &&
+                   (newTargets.count(e.first) || e.first == dataName || (movedAside && e.first == autoName));
+        });
+        if (f.flow == Flow::saveAsNew && !now.count(newPreview))
+            complete.erase(newPreview);
+        bool const isOld = old == base;
+        bool const isNew = f.flow == Flow::discard ? !isOld : mine == complete;
+        EXPECT_TRUE(isOld || isNew) << "one save whole:" << treeChanges(now, before)
+                                    << "\nagainst the whole new one:" << treeChanges(mine, complete);
+        if (loads.empty())
+            return;
+        // A load gave what the card holds; one cut in its settling no sound of another save.
+        Project after;
+        AudioPool afterPool;
+        bool const afterOpened = loadInto(target, after, afterPool);
+        EXPECT_TRUE(afterOpened);
+        EXPECT_TRUE(afterOpened && (isNew || f.flow == Flow::discard ? same(after, afterPool, newProject, newPool)
+                                                                      : same(after, afterPool, oldProject, oldPool)));
+        for (Loaded const& l : loads) {
+            if (l.whole) {
+                EXPECT_TRUE(afterOpened && same(l.project, l.pool, after, afterPool))
+                    << "the sweep after the load changed it";
+            } else {
+                EXPECT_TRUE(afterOpened && agrees(l.project, l.pool, after, afterPool))
+                    << "a load cut in its settling gives no sound of another save";
+            }
+        }
+    };
+
     int steps = 0;
-    bool whole = false;
+    int settleSteps = 0;
+    int followUps = 0;  // the follow-ups run, cut or whole
+    bool wholeRun = false;
     bool tmpWriterSeen = false;
     std::set<std::string> tried;  // every step any run tried
-    for (int k = 1; !whole; ++k) {
+    std::set<std::string> settleTried;  // every step any settling tried
+    std::set<std::string> resumed;  // the states a follow-up was cut in at every step
+    for (int k = 1; !wholeRun; ++k) {
         for (AfterCase const& a : afters) {
             SCOPED_TRACE(testing::Message() << "the card goes at step " << k << ", " << a.name);
             restore(cardProjects(), before);
@@ -222,61 +439,21 @@ TEST_P(SaveCutByTheCard, AtEveryStepTheCardLeavesOneSaveWholeAndNothingOfTheCutO
             SaveLeftovers own;
             SaveLeftovers& record = a.after == After::loadSweeps ? saveLeftovers() : own;
             record.open(recordFile());
-            CardAway::Away const how = a.after == After::restartOnEmptyCard || k % 2 ? CardAway::Away::takenOut
-                                                                                    : CardAway::Away::mountPointLeft;
+            CardAway::Away const how = a.after == After::restartOnEmptyCard
+                                           ? (k % 2 ? CardAway::Away::takenOut : CardAway::Away::anotherCard)
+                                           : howAt(k);
             CardGoesAtStep ops(roots, how, k, scratch(), f.way);
-            XpjExportSeams seams;
-            seams.files = &ops;
-            seams.leftovers = &record;
-            ProjectExportFn const exporter = [&](Project const& p, AudioPool const& pool, std::string const& path,
-                                                 std::string* e, std::atomic<float>* progress,
-                                                 XpjSampleSkip const& skip, XpjWritten* written) {
-                return exportXpj(p, pool, path, e, progress, skip, written, seams);
-            };
             std::string error;
-            bool ok = false;
-            std::atomic<float> progress{0};
-            auto autoSave = [&](AutoSaver::SavedMap const& known) {
-                AutoSaver saver;
-                saver.saved = known;
-                saver.exporter = exporter;
-                saver.files = &ops;
-                saver.start(newProject, newPool, beat(), 2, 1);
-                ok = endOf(saver, 2) == AutoSaver::End::saved;
-                error = saver.lastError();
-            };
-            switch (f.flow) {
-            case Flow::saveOver:
-                ok = saveProjectFile(exporter, newProject, newPool, beat(), beat(), error, progress, nullptr, seams);
-                break;
-            case Flow::saveAsNew:
-                ok = saveProjectFile(exporter, newProject, newPool, target, beat(), error, progress, nullptr, seams);
-                break;
-            case Flow::autoSave:
-                autoSave(firstAutoSave);
-                break;
-            case Flow::autoSaveAside: {
-                std::string kept;
-                ok = keepAutoSaveAside(beat(), kept, error, ops);
-                if (ok)
-                    autoSave({});
-                break;
-            }
-            case Flow::discard: {
-                AutoSaver saver;
-                saver.files = &ops;
-                saver.discard(beat());
-                ok = true;
-                break;
-            }
-            }
+            bool const ok = runFlow(ops, record, error);
             for (std::string const& t : ops.temporaries)
                 tmpWriterSeen = tmpWriterSeen || t.ends_with(".tmp");
             tried.insert(ops.log.begin(), ops.log.end());
             if (ops.steps < k) {
                 // Past its last step: the save ran whole.
                 EXPECT_TRUE(ok) << error;
-                whole = true;
+                Tree const now = oneAsideName(tree(cardProjects()));
+                EXPECT_TRUE(now == oneAsideName(whole)) << treeChanges(now, oneAsideName(whole));
+                wholeRun = true;
                 record.close(recordFile());
                 break;
             }
@@ -289,151 +466,86 @@ TEST_P(SaveCutByTheCard, AtEveryStepTheCardLeavesOneSaveWholeAndNothingOfTheCutO
             // While the card is away nothing is tried and nothing forgotten.
             auto const recorded = record.saves();
             if (ops.away) {
-                int tried = 0;
-                record.removingIn = [&](std::string const&) { ++tried; };
+                int touched = 0;
+                record.removingIn = [&](std::string const&) { ++touched; };
                 record.sweep();
                 record.removingIn = nullptr;
-                EXPECT_EQ(tried, 0);
+                EXPECT_EQ(touched, 0);
                 EXPECT_EQ(record.saves(), recorded);
+                EXPECT_TRUE(ops.away->asLeft()) << "nothing written where the card was";
             }
             auto back = [&] { return !ops.away || ops.away->back(); };
-
-            SaveLeftovers again;
-            SaveLeftovers* sweeper = &record;
-            Project loaded;
-            AudioPool loadedPool;
-            bool opened = false;
-            switch (a.after) {
-            case After::checkSweeps:
-                ASSERT_TRUE(back());
-                record.sweep();
-                break;
-            case After::loadRecoversAlone:
-                ASSERT_TRUE(back());
-                opened = loadInto(target, loaded, loadedPool);
-                record.sweep();
-                break;
-            case After::loadSweeps:
-                ASSERT_TRUE(back());
-                opened = loadInto(target, loaded, loadedPool);
-                record.sweep();  // what no load reached: a project never moved into place
-                break;
-            case After::restartOnEmptyCard: {
+            if (a.after == After::restartOnEmptyCard) {
                 record.close(recordFile());
                 if (ops.away) {
                     // The run's folders made again: an empty folder where the card was.
                     fs::create_directories(roots.external());
+                    SaveLeftovers again;
                     again.open(recordFile());
                     EXPECT_EQ(again.saves(), recorded) << "read back whole";
                     again.sweep();
                     EXPECT_EQ(again.saves(), recorded) << "an empty card says nothing of the save's files";
                     EXPECT_TRUE(fs::is_empty(roots.external()));
-                    ASSERT_TRUE(back());
-                } else {
-                    again.open(recordFile());
-                }
-                again.sweep();
-                sweeper = &again;
-                break;
-            }
-            }
-            EXPECT_FALSE(sweeper->pending());
-            EXPECT_FALSE(fs::exists(recordFile())) << "nothing is pending";
-
-            // The card as the sweep left it; then the load after it, and
-            // the one before it when there was one.
-            Tree const now = tree(cardProjects());
-            Project after;
-            AudioPool afterPool;
-            bool const afterOpened = loadInto(target, after, afterPool);
-            if (opened) {
-                EXPECT_TRUE(afterOpened && same(loaded, loadedPool, after, afterPool))
-                    << "the sweep after the load changed it";
-            }
-            for (auto const& [path, bytes] : now)
-                EXPECT_FALSE(leftoverLike(fs::path(path).filename().string())) << path;
-
-            // An older auto-save moved aside stands whole beside the project;
-            // the rest is weighed against the card without it.
-            Tree mine = now;
-            Tree base = before;
-            bool const movedAside = std::any_of(now.begin(), now.end(), [](auto const& e) {
-                return e.first.rfind("Beat (AutoSave ", 0) == 0;
-            });
-            if (movedAside) {
-                Tree kept;
-                Tree older;
-                for (auto const& [path, bytes] : now)
-                    if (path.rfind("Beat (AutoSave ", 0) == 0 && path.find('/') != std::string::npos)
-                        kept[autoName + path.substr(path.find('/'))] = bytes;
-                for (auto const& [path, bytes] : before)
-                    if (under(path, autoName))
-                        older[path] = bytes;
-                EXPECT_EQ(kept, older) << "the older auto-save whole beside the project";
-                std::erase_if(mine, [](auto const& e) { return e.first.rfind("Beat (AutoSave ", 0) == 0; });
-                std::erase_if(base, [&](auto const& e) { return e.first == autoName || under(e.first, autoName); });
-            }
-
-            // The old save: every file as it was; what the cut-off save moved
-            // in under a sample's name that had none may stay (with the folders
-            // it made for them), as nothing says whose it is.
-            Tree old = mine;
-            std::erase_if(old, [&](auto const& e) {
-                return !base.count(e.first) &&
-                       (newTargets.count(e.first) || e.first == dataName || (movedAside && e.first == autoName));
-            });
-            bool const asBefore = old == base;
-            bool const isOld =
-                asBefore && (f.flow == Flow::discard ? afterOpened && same(after, afterPool, newProject, newPool)
-                             : !base.count(targetName)
-                                 ? !afterOpened
-                                 : afterOpened && same(after, afterPool, oldProject, oldPool));
-            bool const isNew = afterOpened && same(after, afterPool, newProject, newPool);
-            EXPECT_TRUE(isOld || isNew) << "one save whole:" << treeChanges(now, before);
-            if (isOld) {
-                EXPECT_TRUE(asBefore) << "the old save as it was:" << treeChanges(old, base);
-            } else if (isNew && f.flow == Flow::discard) {
-                // The auto-save's project file goes first: what is left of it
-                // is never offered as a copy of the work, and the save it
-                // follows is untouched.
-                Tree project = now;
-                Tree projectBefore = before;
-                for (Tree* t : {&project, &projectBefore})
-                    std::erase_if(*t, [&](auto const& e) { return e.first == autoName || under(e.first, autoName); });
-                EXPECT_TRUE(project == projectBefore) << treeChanges(project, projectBefore);
-                for (auto const& [path, bytes] : now) {
-                    if (under(path, autoName)) {
-                        EXPECT_TRUE(before.count(path) && before.at(path) == bytes) << path;
-                    }
-                }
-                if (now.count(autoName + "/Beat.xpj")) {
-                    EXPECT_TRUE(now == before) << "its project file stays only while nothing of it went";
-                }
-            } else if (isNew) {
-                std::set<std::string> files;
-                Tree rest;
-                for (auto const& [path, bytes] : mine) {
-                    if (fs::path(path).parent_path() == dataName)
-                        files.insert(fs::path(path).filename().string());
-                    else if (path != targetName && path != dataName &&
-                             !(f.flow == Flow::saveAsNew && path == newPreview) && !(movedAside && path == autoName))
-                        rest[path] = bytes;
-                }
-                std::set<std::string> want = {"A.wav", "B.wav", "C.wav", "D.wav"};
-                if (f.flow == Flow::saveOver)
-                    want.insert("My take.wav");
-                EXPECT_EQ(files, want);
-                Tree others = base;
-                std::erase_if(others, [&](auto const& e) {
-                    return e.first == dataName || fs::path(e.first).parent_path() == dataName || e.first == targetName;
-                });
-                EXPECT_TRUE(rest == others) << "nothing else touched:" << treeChanges(rest, others);
-                if (f.flow == Flow::saveAsNew && now.count(newPreview)) {
-                    EXPECT_EQ(now.at(newPreview), "RIFF the preview") << "a preview is there whole or not at all";
+                    again.close(recordFile());
                 }
             }
+            ASSERT_TRUE(back());
             if (&record == &saveLeftovers())
                 record.close(recordFile());
+
+            // What follows once the card is back, cut in turn at each of its
+            // steps (once for each state the cuts leave), the card back again
+            // after each, then whole.
+            Tree const resume = tree(cardProjects());
+            bool const recordThere = fs::exists(recordFile());
+            std::string const recordText = recordThere ? readBytes(recordFile()) : std::string();
+            // A restart's follow-up is the check's, from the record read back.
+            std::string key = a.after == After::restartOnEmptyCard ? std::to_string(static_cast<int>(After::checkSweeps))
+                                                                    : std::to_string(static_cast<int>(a.after));
+            for (auto const& [path, bytes] : resume)
+                key += "\n" + path + "\t" + bytes;
+            for (SaveLeftovers::Save s : recorded) {
+                s.since = 0;
+                key += "\n" + testing::PrintToString(s.folder) + testing::PrintToString(s.staged) +
+                       testing::PrintToString(s.asides) + s.projectFile + (s.preview ? "+" : "-");
+                for (auto const& m : s.moves)
+                    key += m.target + "|" + m.backup + ";";
+            }
+            bool const cutItsSteps = resumed.insert(key).second;
+            for (int j = cutItsSteps ? 1 : 1 << 30;; ++j) {
+                SCOPED_TRACE(testing::Message() << "its settling cut at step " << j);
+                restore(cardProjects(), resume);
+                fs::remove(recordFile());
+                if (recordThere) {
+                    ASSERT_TRUE(writePlain(recordFile(), recordText));
+                }
+                ++followUps;
+                SaveLeftovers fresh;
+                SaveLeftovers& sweeper = a.after == After::loadSweeps ? saveLeftovers() : fresh;
+                sweeper.open(recordFile());
+                CardGoesAtStep settling(roots, howAt(j + 1), j, scratch(), f.way);
+                std::vector<Loaded> loads;
+                Loaded first;
+                bool const opened = followUp(a.after, sweeper, &settling, first.project, first.pool);
+                bool const settledWhole = settling.steps < j;
+                settleTried.insert(settling.log.begin(), settling.log.end());
+                if (opened) {
+                    first.whole = settledWhole;
+                    loads.push_back(std::move(first));
+                }
+                if (!settledWhole) {
+                    settleSteps = std::max(settleSteps, j);
+                    ASSERT_TRUE(!settling.away || settling.away->back());
+                    Loaded again;
+                    if (followUp(a.after, sweeper, nullptr, again.project, again.pool))
+                        loads.push_back(std::move(again));
+                }
+                check(sweeper, loads);
+                if (&sweeper == &saveLeftovers())
+                    sweeper.close(recordFile());
+                if (settledWhole)
+                    break;
+            }
         }
     }
     EXPECT_GT(steps, f.flow == Flow::discard ? 1 : 15) << "the steps of a whole save";
@@ -456,7 +568,7 @@ TEST_P(SaveCutByTheCard, AtEveryStepTheCardLeavesOneSaveWholeAndNothingOfTheCutO
         want = {"make Beat_[AutoSave]"};
         break;
     case Flow::autoSaveAside:
-        want = {"make Beat_[AutoSave]", "rename Beat_[AutoSave] Beat (AutoSave "};
+        want = {"make Beat_[AutoSave]", "rename Beat_[AutoSave] Beat (AutoSave ", "look Beat_[AutoSave]"};
         break;
     case Flow::discard:
         want = {"remove Beat.xpj", "remove all Beat_[AutoSave]"};
@@ -465,7 +577,16 @@ TEST_P(SaveCutByTheCard, AtEveryStepTheCardLeavesOneSaveWholeAndNothingOfTheCutO
     for (std::string const& w : want)
         EXPECT_TRUE(std::any_of(tried.begin(), tried.end(), [&](std::string const& t) { return t.starts_with(w); }))
             << "no step " << w;
-    std::printf("%s: %d steps\n", f.name, steps);
+    // The settling's own, each cut too: a backup put back, the temporary
+    // removed (a card back for good lets the save undo its own).
+    std::vector<std::string> settles;
+    if (f.flow != Flow::discard && f.way != Way::bouncesBack && f.way != Way::failedBounces)
+        settles.push_back("remove " + fs::path(target).filename().string() + ".tmp");
+    if ((f.flow == Flow::saveOver || f.flow == Flow::autoSave) && !settles.empty())
+        settles.push_back("rename B.wav.orvl-old B.wav");
+    for (std::string const& w : settles)
+        EXPECT_TRUE(settleTried.count(w)) << "no settling step " << w;
+    std::printf("%s: %d steps, settling cut up to step %d, %d follow-ups\n", f.name, steps, settleSteps, followUps);
 }
 
 // A save of another project with the same sample names over the saved one,
@@ -581,6 +702,47 @@ TEST_F(SaveCutByTheCard, ACommitCutWhereTheCardKnowsMoreThanTheSaveLeavesOneSave
         for (auto const& [path, bytes] : now)
             EXPECT_FALSE(leftoverLike(fs::path(path).filename().string())) << path;
     }
+}
+
+// The card away a moment at the look for an older auto-save, in every way a
+// card goes: it is never taken for none there, so the next auto-save cannot
+// write over it; the card back, it goes aside whole.
+TEST_F(SaveCutByTheCard, AnOlderAutoSaveLookedForWithTheCardAwayIsNeverTakenForNone) {
+    AutoSaver first;
+    first.start(oldProject, oldPool, beat(), 1, 1);
+    ASSERT_EQ(endOf(first, 1), AutoSaver::End::saved) << first.lastError();
+    Tree const before = tree(cardProjects());
+    class AwayAtTheLook final : public XpjFileOps {
+    public:
+        AwayAtTheLook(TempRoots const& roots, CardAway::Away how, std::string at) : roots_(roots), how_(how), at_(at) {}
+        Seen seen(std::string const& path) override {
+            if (path != at_)
+                return XpjFileOps::seen(path);
+            CardAway away(roots_, how_);
+            return XpjFileOps::seen(path);
+        }
+
+    private:
+        TempRoots const& roots_;
+        CardAway::Away how_;
+        std::string at_;
+    };
+    std::string const folder = autoSaveFolder(beat());
+    for (CardAway::Away how : {CardAway::Away::takenOut, CardAway::Away::mountPointLeft, CardAway::Away::anotherCard}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        AwayAtTheLook ops(roots, how, folder);
+        std::string kept;
+        std::string error;
+        EXPECT_FALSE(keepAutoSaveAside(beat(), kept, error, ops));
+        EXPECT_EQ(error, storage::kNoCardError);
+        EXPECT_EQ(kept, "");
+        EXPECT_TRUE(tree(cardProjects()) == before) << treeChanges(tree(cardProjects()), before);
+    }
+    std::string kept;
+    std::string error;
+    ASSERT_TRUE(keepAutoSaveAside(beat(), kept, error)) << error;
+    ASSERT_FALSE(kept.empty());
+    EXPECT_FALSE(fs::exists(folder));
 }
 
 std::string paramName(testing::TestParamInfo<Param> const& info) {

@@ -21,6 +21,7 @@
 
 #include "CardGoesMidSave.h"
 #include "Fixtures.h"
+#include "files/SafeWrite.h"
 #include "files/StorageRoots.h"
 #include "files/xpj/XpjExport.h"
 #include "files/xpj/XpjSaveFixture.h"
@@ -114,6 +115,15 @@ TEST_F(SaveLeftoversTest, WhatASaveCutOffByTheCardLeftGoesOnceTheCardIsBack) {
          At::projectFile, 1, true, true, By::check},
         {"mount point left at the second sample, an empty folder of the musician's, the check", Away::mountPointLeft,
          At::sample, 2, false, false, By::check, true},
+        // An empty folder put where the card's was: another card, there to take writes.
+        {"another card at the project file, a new folder, the check", Away::anotherCard, At::projectFile, 1, false,
+         false, By::check},
+        {"another card at the second sample, over an old save, the check", Away::anotherCard, At::sample, 2, true, false,
+         By::check},
+        {"another card at the project file, over an old save, after a restart", Away::anotherCard, At::projectFile, 1,
+         true, false, By::restart},
+        {"another card at the first sample, a new folder, the next save", Away::anotherCard, At::sample, 1, false, true,
+         By::nextSave},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,6 +143,7 @@ TEST_F(SaveLeftoversTest, WhatASaveCutOffByTheCardLeftGoesOnceTheCardIsBack) {
             std::string error;
             EXPECT_FALSE(save(cardXpj(), &goes, &error));
             ASSERT_TRUE(goes.away) << "the card went during the save: " << error;
+            EXPECT_EQ(error, storage::kNoCardError);
             ASSERT_TRUE(record.pending());
             auto const recorded = record.saves();
             int tried = 0;
@@ -305,6 +316,51 @@ TEST_F(SaveLeftoversTest, ASaveFirstPutsBackACommitThePowerCutOff) {
             EXPECT_NE(readBytes((cardData() / "A.wav").string()), oldA) << "the new save's own A";
         }
     }
+}
+
+// A commit cut off by the card that cannot be put back yet (its backups will
+// not move, as on a card whose writes begin to fail): the next save stops
+// before it removes anything, says why, and the record keeps the entry; once
+// the backups move again the old save is whole.
+TEST_F(SaveLeftoversTest, NoSaveGoesOnOverACommitItCouldNotPutBack) {
+    class BackupsStay final : public XpjFileOps {
+    public:
+        bool stuck = true;
+        bool rename(std::string const& from, std::string const& to) override {
+            return !(stuck && from.ends_with(".orvl-old")) && XpjFileOps::rename(from, to);
+        }
+    } ops;
+    fs::create_directories(cardProjects());
+    ASSERT_TRUE(save(cardXpj(), nullptr));
+    auto const lastWhole = tree(cardProjects());
+    // Cut after A's and B's moves: they hold the cut-off save's sounds, their backups the old ones.
+    for (char const* n : {"A", "B"}) {
+        fs::rename(cardData() / (std::string(n) + ".wav"), cardData() / (std::string(n) + ".wav.orvl-old"));
+        plant(cardData() / (std::string(n) + ".wav"), std::string("the cut-off save's ") + n);
+    }
+    plant(cardProjects() / "Beat.xpj.tmp", "the cut-off save's project");
+    SaveLeftovers::Save cut;
+    cut.folder = cardData().string();
+    cut.projectFile = "Beat.xpj";
+    cut.moves = {{"A.wav", "A.wav.orvl-old"}, {"B.wav", "B.wav.orvl-old"}};
+    cut.card = storage::cardIdentity(cardData().string());
+    record.add(cut);
+    record.files = &ops;
+    auto const cutState = tree(cardProjects());
+
+    freshAudio();
+    std::string error;
+    EXPECT_FALSE(save(cardXpj(), &ops, &error));
+    EXPECT_EQ(error, "An earlier save cut off here cannot be put back");
+    EXPECT_EQ(tree(cardProjects()), cutState) << "nothing removed:" << treeChanges(tree(cardProjects()), cutState);
+    ASSERT_EQ(record.saves().size(), 1u);
+    EXPECT_EQ(record.saves()[0].moves, cut.moves);
+
+    ops.stuck = false;
+    record.sweep();
+    EXPECT_FALSE(record.pending());
+    EXPECT_EQ(tree(cardProjects()), lastWhole) << treeChanges(tree(cardProjects()), lastWhole);
+    record.files = nullptr;
 }
 
 // What an entry may do depends on the card in the slot and on what it shows:
@@ -948,6 +1004,94 @@ TEST_F(SaveLeftoversTest, WhatTheSaveCouldNotSeeToIsRecordedThoughTheCardStayed)
         auto const after = tree(cardProjects());
         EXPECT_TRUE(after == before) << "as before the save, with no load between:" << treeChanges(after, before);
     }
+}
+
+// An undo of the commit that does not hold with the card there, on a sample
+// whose backup's name is hashed (a long name): the record keeps where to look,
+// so the sweep finds that backup and the old save is whole again.
+TEST_F(SaveLeftoversTest, AnUndoThatDoesNotHoldKeepsALongNamesBackupInReach) {
+    std::string const longName = std::string(300, 'K');
+    Sample& k = *project.samples.insert(project.samples.begin(), Sample{});
+    k.id = project.newId();
+    k.name = longName;
+    fs::create_directories(cardProjects());
+    freshAudio();
+    ASSERT_TRUE(save(cardXpj(), nullptr));
+    auto const before = tree(cardProjects());
+    // The commit stops at C's move in; then K's backup will not go back once.
+    class Ops final : public XpjFileOps {
+    public:
+        int undoFailures = 1;
+        bool rename(std::string const& from, std::string const& to) override {
+            std::string const name = fs::path(from).filename().string();
+            if (name.starts_with(".orvl-stage-") && to.ends_with("/C.wav"))
+                return false;
+            if (name.starts_with(".orvl-") && name.ends_with(".orvl-old") && fs::path(to).filename().string()[0] == 'K' &&
+                undoFailures-- > 0)
+                return false;
+            return XpjFileOps::rename(from, to);
+        }
+    } ops;
+    freshAudio();
+    std::string error;
+    EXPECT_FALSE(save(cardXpj(), &ops, &error));
+    EXPECT_EQ(ops.undoFailures, 0) << "the undo was tried and failed";
+    ASSERT_TRUE(record.pending()) << error;
+    record.sweep();
+    EXPECT_FALSE(record.pending());
+    auto const after = tree(cardProjects());
+    EXPECT_TRUE(after == before) << "the old save whole:" << treeChanges(after, before);
+}
+
+// A sweep that cannot settle yet shrinks its entry to what is left to look
+// at: a name looked at with the card away a moment is not taken for gone, so
+// the hashed backup of a long name is still found once it can go back.
+TEST_F(SaveLeftoversTest, ANameLookedAtWithTheCardAwayStaysInTheEntry) {
+    std::string const longName = std::string(251, 'K') + ".wav";
+    std::string const longBackup = fs::path(tempPathFor((cardData() / longName).string(), ".orvl-old")).filename().string();
+    ASSERT_NE(longBackup, longName + ".orvl-old");
+    plant(cardProjects() / "Beat.xpj", "old project");
+    plant(cardProjects() / "Beat.xpj.tmp", "new project");
+    // Both samples' places taken by folders of the musician's: the backups cannot go back yet.
+    plant(cardData() / longBackup, "old K");
+    plant(cardData() / longName / "mine.wav", "mine");
+    plant(cardData() / "B.wav.orvl-old", "old B");
+    plant(cardData() / "B.wav" / "mine.wav", "mine too");
+    SaveLeftovers::Save cut;
+    cut.folder = cardData().string();
+    cut.projectFile = "Beat.xpj";
+    cut.moves = {{"B.wav", "B.wav.orvl-old"}, {longName, longBackup}};
+    cut.card = storage::cardIdentity(cardData().string());
+    record.add(cut);
+    for (CardAway::Away how : {CardAway::Away::takenOut, CardAway::Away::mountPointLeft, CardAway::Away::anotherCard}) {
+        class AwayAtBackupLooks final : public XpjFileOps {
+        public:
+            AwayAtBackupLooks(TempRoots const& roots, CardAway::Away how) : roots_(roots), how_(how) {}
+            Seen seen(std::string const& path) override {
+                if (!path.ends_with(".orvl-old"))
+                    return XpjFileOps::seen(path);
+                CardAway away(roots_, how_);
+                return XpjFileOps::seen(path);
+            }
+
+        private:
+            TempRoots const& roots_;
+            CardAway::Away how_;
+        } ops(roots, how);
+        record.files = &ops;
+        record.sweep();
+        record.files = nullptr;
+        ASSERT_EQ(record.saves().size(), 1u);
+        EXPECT_EQ(record.saves()[0].moves, cut.moves) << "nothing seen gone";
+    }
+    fs::remove_all(cardData() / longName);
+    fs::remove_all(cardData() / "B.wav");
+    record.sweep();
+    EXPECT_FALSE(record.pending());
+    EXPECT_EQ(tree(cardProjects()), (std::map<std::string, std::string>{{"Beat.xpj", "old project"},
+                                                                       {"Beat_[ProjectData]", "/"},
+                                                                       {"Beat_[ProjectData]/B.wav", "old B"},
+                                                                       {"Beat_[ProjectData]/" + longName, "old K"}}));
 }
 
 }  // namespace

@@ -46,13 +46,20 @@ inline std::map<std::string, std::string> folderBytes(std::filesystem::path cons
     return out;
 }
 
-// Every file and folder below `root` by its path there: a file's bytes, a folder "/".
+// Every file, folder and link below `root` by its own path there (a link is
+// never followed): a file's bytes, a folder "/", a link "-> " and its text.
 inline std::map<std::string, std::string> tree(std::filesystem::path const& root) {
     std::map<std::string, std::string> out;
     std::error_code ec;
-    for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
-        out[std::filesystem::relative(it->path(), root).string()] =
-            it->is_directory() ? "/" : readBytes(it->path().string());
+    for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string& entry = out[it->path().lexically_relative(root).string()];
+        std::error_code tec;
+        auto const type = it->symlink_status(tec).type();
+        if (type == std::filesystem::file_type::symlink)
+            entry = "-> " + std::filesystem::read_symlink(it->path(), tec).string();
+        else
+            entry = type == std::filesystem::file_type::directory ? "/" : readBytes(it->path().string());
+    }
     return out;
 }
 

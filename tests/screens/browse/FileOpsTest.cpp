@@ -515,6 +515,7 @@ TEST_F(FileOpsTest, ARenameOrDeleteOfAProjectSettlesItsCutOffSaveFirst) {
         bool recorded;
         bool autoSave;
         bool stillWriting = false;  // the auto-save is at its folder: what is there is in flight
+        bool stuck = false;  // a folder of the musician's where the backup would go back
     } const cases[] = {
         {"rename, recorded", true, true, false},
         {"delete, recorded", false, true, false},
@@ -522,6 +523,7 @@ TEST_F(FileOpsTest, ARenameOrDeleteOfAProjectSettlesItsCutOffSaveFirst) {
         {"rename, the auto-save cut by the power", true, false, true},
         {"rename, the auto-save still writing", true, false, true, true},
         {"delete, cut by the power", false, false, false},
+        {"rename, a backup that cannot go back yet", true, false, false, false, true},
     };
     for (Case const& c : cases) {
         bool const rename = c.rename;
@@ -534,7 +536,7 @@ TEST_F(FileOpsTest, ARenameOrDeleteOfAProjectSettlesItsCutOffSaveFirst) {
             write(at / "Live.xpj", "old project");
         }
         write(at / "Live.xpj.tmp", "new project");
-        write(at / "Live_[ProjectData]" / "kick.wav", "new kick");
+        write(at / "Live_[ProjectData]" / (c.stuck ? "kick.wav/mine.wav" : "kick.wav"), "new kick");
         write(at / "Live_[ProjectData]" / "kick.wav.orvl-old", "old kick");
         saveLeftovers().open(record);
         if (c.recorded) {
@@ -565,7 +567,14 @@ TEST_F(FileOpsTest, ARenameOrDeleteOfAProjectSettlesItsCutOffSaveFirst) {
             left.push_back(fs::relative(e.path(), dir).string());
         std::sort(left.begin(), left.end());
         writing.reset();
-        if (c.stillWriting) {
+        if (c.stuck) {
+            // Renamed away from its temporary, the commit could no longer be told.
+            EXPECT_EQ(left, (std::vector<std::string>{"Live.xpj", "Live.xpj.tmp", "Live_[ProjectData]",
+                                                      "Live_[ProjectData]/kick.wav", "Live_[ProjectData]/kick.wav.orvl-old",
+                                                      "Live_[ProjectData]/kick.wav/mine.wav"}));
+            ASSERT_FALSE(messages().empty());
+            EXPECT_EQ(messages().back(), "RENAME / Rename failed: a save of it cut off before cannot be put back yet.");
+        } else if (c.stillWriting) {
             EXPECT_EQ(read(dir / "Gig_[AutoSave]" / "Gig_[ProjectData]" / "kick.wav"), "new kick") << "not settled";
             EXPECT_TRUE(fs::exists(dir / "Gig_[AutoSave]" / "Gig_[ProjectData]" / "kick.wav.orvl-old"));
         } else if (rename && c.autoSave) {
