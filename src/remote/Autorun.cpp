@@ -3,6 +3,7 @@
 
 #include "remote/Autorun.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/Log.h"
 #include "platform/RegularFile.h"
 #include "remote/RemoteServer.h"
 
@@ -72,6 +74,9 @@ void block(std::uint32_t (&h)[8], unsigned char const* p) {
 }
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// sh's own words, kept for the log up to this much.
+constexpr std::size_t kShellWords = 4096;
 
 }  // namespace
 
@@ -221,27 +226,63 @@ bool checkOk(std::string const& folder, std::string* reason) {
     return false;
 }
 
-}  // namespace autorun
-
-namespace {
-
-// Only a syntax check: nothing of the script runs.
-bool shellSyntaxOk(std::string const& file) {
+// Only a syntax check: nothing of the script runs. sh's words come through a
+// pipe to the log, never straight onto the program's terminal.
+bool shellSyntaxOk(std::string const& file, std::string const& name) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
     char arg0[] = "sh";
     char arg1[] = "-n";
     std::string path = file;
     char* argv[] = {arg0, arg1, path.data(), nullptr};
     pid_t pid = 0;
-    int status = 0;
-    if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0)
+    int const spawned = ::posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
         return false;
+    }
+    // Read to the end, so that sh never waits on a full pipe.
+    std::string said;
+    char buffer[1024];
+    for (;;) {
+        ssize_t const n = ::read(out[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        if (said.size() < kShellWords)
+            said.append(buffer, std::min(static_cast<std::size_t>(n), kShellWords - said.size()));
+    }
+    ::close(out[0]);
+    int status = 0;
     pid_t r;
     while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    std::size_t at = 0;
+    while (at < said.size()) {
+        std::size_t end = said.find('\n', at);
+        if (end == std::string::npos)
+            end = said.size();
+        std::string line = said.substr(at, end - at);
+        at = end + 1;
+        for (char& c : line)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                c = ' ';
+        if (line.find_first_not_of(' ') != std::string::npos)
+            logLine("remote: sh -n %s: %s", name.c_str(), line.c_str());
     }
     return r == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-}  // namespace
+}  // namespace autorun
 
 bool RemoteServer::startupFileOk(std::string const& name, std::string const& file, std::string const& bytes,
                                  std::string& reason) {
@@ -263,7 +304,7 @@ bool RemoteServer::startupFileOk(std::string const& name, std::string const& fil
             }
         return true;
     }
-    bool const ok = shellSyntaxOk(file);
+    bool const ok = autorun::shellSyntaxOk(file, name);
     if (!ok)
         reason = name + " has a shell syntax error (sh -n)";
     return ok;
@@ -292,7 +333,7 @@ bool RemoteServer::listedScriptsOk(CardPlaces const& card, std::string const& li
             reason = p + " is empty";
             return false;
         }
-        if (!shellSyntaxOk(script)) {
+        if (!autorun::shellSyntaxOk(script, p)) {
             reason = p + " has a shell syntax error (sh -n)";
             return false;
         }

@@ -3,6 +3,7 @@
 // beside it must hold the SHA-256 digest of the list, the listed scripts in
 // order and a salt, or the unit starts its stock software at the next boot.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,7 @@ std::string sha256Hex(std::string const& bytes);
 std::string expectedCheck(std::string const& folder, std::string const& name, std::string const* content);
 // Whether folder's autorun.check holds; the reason when it does not.
 bool checkOk(std::string const& folder, std::string* reason);
+// Whether sh -n accepts the file (nothing of it runs); what sh says is logged, as name's.
+bool shellSyntaxOk(std::string const& file, std::string const& name);
 
 }  // namespace orvl::autorun

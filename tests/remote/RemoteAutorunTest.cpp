@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -175,6 +176,35 @@ TEST(RemoteAutorun, UploadedStartupFiles) {
     // A script that sh -n can't even open is refused.
     std::string reason;
     EXPECT_FALSE(RemoteServer::startupFileOk("x.sh", (d / "missing").string(), "echo\n", reason));
+}
+
+// What sh -n says of a script reaches the log as the program's own lines,
+// never raw on its terminal; a sound script says nothing.
+TEST(RemoteAutorun, WhatShSaysGoesToTheLog) {
+    TempDir d;
+    struct Case {
+        std::string bytes;
+        bool ok;
+    };
+    for (Case const& c : {Case{"#!/bin/sh\necho fine > /dev/null\n", true}, Case{"if then fi (\n", false}}) {
+        SCOPED_TRACE(c.bytes);
+        std::string const file = (d / "start.sh").string();
+        FileRig::write(file, c.bytes);
+        std::string reason;
+        testing::internal::CaptureStderr();
+        bool const ok = RemoteServer::startupFileOk("start.sh", file, c.bytes, reason);
+        std::string const log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ok, c.ok);
+        std::istringstream lines(log);
+        int said = 0;
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_EQ(line.rfind("[orvelin] ", 0), 0u) << "not a log line: " << line;
+            std::string const head = "[orvelin] remote: sh -n start.sh: ";
+            if (line.rfind(head, 0) == 0 && line.size() > head.size())
+                ++said;
+        }
+        EXPECT_EQ(said > 0, !c.ok) << log;
+    }
 }
 
 // A start-up folder whose check holds.
