@@ -226,6 +226,8 @@ bool checkOk(std::string const& folder, std::string* reason) {
     return false;
 }
 
+bool namesList(std::string const& path) { return RemoteServer::lower(path) == "autorun.json"; }
+
 // Only a syntax check: nothing of the script runs. sh's words come through a
 // pipe to the log, never straight onto the program's terminal.
 bool shellSyntaxOk(std::string const& file, std::string const& name) {
@@ -296,12 +298,18 @@ bool RemoteServer::startupFileOk(std::string const& name, std::string const& fil
             reason = "autorun.json lists no scripts";
             return false;
         }
-        // The check never vouches for a script outside the folder.
-        for (std::string const& p : paths)
+        for (std::string const& p : paths) {
+            // The check never vouches for a script outside the folder.
             if (p.empty() || !okRel(p)) {
                 reason = "autorun.json lists a script outside its folder: \"" + p + "\"";
                 return false;
             }
+            // The unit would run its own list as a shell script.
+            if (autorun::namesList(p)) {
+                reason = "autorun.json lists itself as a script: \"" + p + "\"";
+                return false;
+            }
+        }
         return true;
     }
     bool const ok = autorun::shellSyntaxOk(file, name);
@@ -310,14 +318,15 @@ bool RemoteServer::startupFileOk(std::string const& name, std::string const& fil
     return ok;
 }
 
-bool RemoteServer::listedScriptsOk(CardPlaces const& card, std::string const& list, std::string const& listFile,
-                                   std::string& reason) {
+bool RemoteServer::listedScriptsOk(CardPlaces const& card, std::string const& list, std::string& reason) {
     for (std::string const& p : autorun::scriptPaths(list)) {
-        // The list itself, named as a script, is the one being installed.
-        bool const itself = p == "autorun.json";
-        std::string const script = itself ? listFile : card.dir + "/" + p;
+        if (autorun::namesList(p)) {
+            reason = "autorun.json lists itself as a script: \"" + p + "\"";
+            return false;
+        }
+        std::string const script = card.dir + "/" + p;
         // The name stays in the folder (startupFileOk); a link on its way may still lead out.
-        if (!itself && !insideRoot(card.dir, script)) {
+        if (!insideRoot(card.dir, script)) {
             reason = "autorun.json lists a script outside its folder: \"" + p + "\"";
             return false;
         }

@@ -29,6 +29,8 @@ std::string sha256Hex(std::string const& bytes);
 std::string expectedCheck(std::string const& folder, std::string const& name, std::string const* content);
 // Whether folder's autorun.check holds; the reason when it does not.
 bool checkOk(std::string const& folder, std::string* reason);
+// Whether a listed path names the list itself, in any letter case (the card does not tell case apart).
+bool namesList(std::string const& path);
 // Whether sh -n accepts the file (nothing of it runs); what sh says is logged, as name's.
 bool shellSyntaxOk(std::string const& file, std::string const& name);
 

@@ -238,11 +238,10 @@ public:
     // at file) may be installed: a list naming a script, or a script sh -n accepts.
     static bool startupFileOk(std::string const& name, std::string const& file, std::string const& bytes,
                               std::string& reason);
-    // Whether every script an uploaded autorun.json (its text list, its bytes at listFile)
-    // names passes sh -n as it lies in the card folder now: one sent before the list was
-    // no start-up file yet and went in untested. The reason names the first that fails.
-    static bool listedScriptsOk(CardPlaces const& card, std::string const& list, std::string const& listFile,
-                                std::string& reason);
+    // Whether every script an uploaded autorun.json (its text list) names passes sh -n as it
+    // lies in the card folder now: one sent before the list was no start-up file yet and
+    // went in untested. The reason names the first that fails.
+    static bool listedScriptsOk(CardPlaces const& card, std::string const& list, std::string& reason);
 
     // ---- file routes ---------------------------------------------------------------------
     void listFolder(int fd, std::string const& target);

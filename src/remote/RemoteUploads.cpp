@@ -425,7 +425,7 @@ void RemoteServer::putCardFile(int fd, std::uint64_t length, std::string const& 
         return;
     }
     if (!startupFileOk(name, temporary, content, reason) ||
-        (name == "autorun.json" && !listedScriptsOk(card, content, temporary, reason))) {
+        (name == "autorun.json" && !listedScriptsOk(card, content, reason))) {
         ::unlink(temporary.c_str());
         reply(fd, 400, "text/plain", "not installed: " + reason + "\n");
         return;
