@@ -1,14 +1,19 @@
 // The check of the card's start-up scripts, the test of an uploaded start-up
-// file and the reboot route, which refuses while any check fails.
+// file and the reboot route, which refuses while any check fails and names
+// the file at fault.
 
 #include "remote/Autorun.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -17,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/Log.h"
 #include "platform/RegularFile.h"
 #include "remote/RemoteServer.h"
 
@@ -72,6 +78,65 @@ void block(std::uint32_t (&h)[8], unsigned char const* p) {
 }
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+bool exists(std::string const& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// A list and its scripts, each read once.
+struct Listed {
+    std::string list;
+    std::vector<std::string> paths;
+    std::vector<std::string> scripts;
+};
+
+// Reads folder's list and the scripts it names, the file name (relative to the
+// folder) standing for *content when content is given; false when the list or
+// a script is missing, empty or unreadable, or a script path leaves the folder.
+bool readListed(std::string const& folder, std::string const& name, std::string const* content, Listed& out) {
+    if (content && name == "autorun.json")
+        out.list = *content;
+    else if (!readAll(folder + "/autorun.json", out.list))
+        return false;
+    out.paths = scriptPaths(out.list);
+    if (out.paths.empty())
+        return false;
+    out.scripts.clear();
+    for (std::string const& p : out.paths) {
+        // A script outside the folder is never read, so the check cannot vouch for it.
+        if (p.empty() || !RemoteServer::okRel(p))
+            return false;
+        std::string script;
+        if (content && p == name)
+            script = *content;
+        else if (!readAll(folder + "/" + p, script))
+            return false;
+        if (script.empty())
+            return false;
+        out.scripts.push_back(std::move(script));
+    }
+    return true;
+}
+
+std::string checkOf(Listed const& listed) {
+    std::string input = listed.list;
+    for (std::string const& script : listed.scripts)
+        input += script;
+    input += kSalt;
+    return sha256Hex(input);
+}
+
+Held heldOf(Listed const& listed) {
+    Held held;
+    held.files.emplace_back("autorun.json", sha256Hex(listed.list));
+    for (std::size_t i = 0; i < listed.paths.size(); ++i)
+        held.files.emplace_back(listed.paths[i], sha256Hex(listed.scripts[i]));
+    return held;
+}
+
+// sh's own words, kept for the log up to this much.
+constexpr std::size_t kShellWords = 4096;
 
 }  // namespace
 
@@ -178,30 +243,8 @@ bool readAll(std::string const& path, std::string& text) {
 }
 
 std::string expectedCheck(std::string const& folder, std::string const& name, std::string const* content) {
-    std::string list;
-    if (content && name == "autorun.json")
-        list = *content;
-    else if (!readAll(folder + "/autorun.json", list))
-        return {};
-    std::string input = list;
-    std::vector<std::string> const paths = scriptPaths(list);
-    if (paths.empty())
-        return {};
-    for (std::string const& p : paths) {
-        // A script outside the folder is never read, so the check cannot vouch for it.
-        if (p.empty() || !RemoteServer::okRel(p))
-            return {};
-        std::string script;
-        if (content && p == name)
-            script = *content;
-        else if (!readAll(folder + "/" + p, script))
-            return {};
-        if (script.empty())
-            return {};
-        input += script;
-    }
-    input += kSalt;
-    return sha256Hex(input);
+    Listed listed;
+    return readListed(folder, name, content, listed) ? checkOf(listed) : std::string();
 }
 
 bool checkOk(std::string const& folder, std::string* reason) {
@@ -221,27 +264,136 @@ bool checkOk(std::string const& folder, std::string* reason) {
     return false;
 }
 
-}  // namespace autorun
+bool holds(std::string const& folder, Held& held) {
+    Listed listed;
+    std::string actual;
+    if (!readListed(folder, {}, nullptr, listed) || !readAll(folder + "/autorun.check", actual) ||
+        actual != checkOf(listed))
+        return false;
+    held = heldOf(listed);
+    return true;
+}
 
-namespace {
+std::string fault(std::string const& folder, Held const* checked) {
+    std::string list;
+    if (!readAll(folder + "/autorun.json", list)) {
+        if (exists(folder + "/autorun.json"))
+            return "autorun.json can't be read as a start-up file (a file of at most 1 MiB)";
+        return "autorun.json is missing";
+    }
+    if (list.empty())
+        return "autorun.json is empty";
+    std::vector<std::string> const paths = scriptPaths(list);
+    if (paths.empty())
+        return "autorun.json lists no scripts";
+    for (std::string const& p : paths)
+        if (std::string why = scriptFault(folder, p, false); !why.empty())
+            return why;
+    std::string actual;
+    if (!readAll(folder + "/autorun.check", actual))
+        return exists(folder + "/autorun.check") ? "autorun.check can't be read" : "autorun.check is missing";
+    Listed listed;
+    // Read again: a file may have changed while the ones above were tested.
+    if (!readListed(folder, {}, nullptr, listed))
+        return "autorun.json or a script it lists changed while it was tested";
+    if (actual == checkOf(listed))
+        return {};
+    Held const now = heldOf(listed);
+    if (!checked || checked->files.empty())
+        return "autorun.json or a script it lists changed since autorun.check was written";
+    if (now.files.front() != checked->files.front())
+        return "autorun.json changed since it was checked";
+    // The same list names the same scripts in the same order.
+    for (std::size_t i = 1; i < now.files.size() && i < checked->files.size(); ++i)
+        if (now.files[i] != checked->files[i])
+            return now.files[i].first + " changed since it was checked";
+    return "autorun.check changed since it was written";
+}
 
-// Only a syntax check: nothing of the script runs.
-bool shellSyntaxOk(std::string const& file) {
+bool namesList(std::string const& path) { return RemoteServer::lower(path) == "autorun.json"; }
+
+std::string scriptFault(std::string const& folder, std::string const& path, bool sending) {
+    std::string const outside = "autorun.json lists a script outside its folder: \"" + path + "\"";
+    if (path.empty() || !RemoteServer::okRel(path))
+        return outside;
+    // The unit would run its own list as a shell script.
+    if (namesList(path))
+        return "autorun.json lists itself as a script: \"" + path + "\"";
+    std::string const script = folder + "/" + path;
+    // The name stays in the folder; a link on its way may still lead out.
+    if (!RemoteServer::insideRoot(folder, script))
+        return outside;
+    std::string bytes;
+    if (!readAll(script, bytes)) {
+        if (exists(script))
+            return path + " can't be read as a start-up script (a file of at most 1 MiB)";
+        return "autorun.json lists " + path +
+               (sending ? ", which isn't on the card yet: send it first" : ", which isn't on the card");
+    }
+    if (bytes.empty())
+        return path + " is empty";
+    if (!shellSyntaxOk(script, path))
+        return path + " has a shell syntax error (sh -n)";
+    return {};
+}
+
+// Only a syntax check: nothing of the script runs. sh's words come through a
+// pipe to the log, never straight onto the program's terminal.
+bool shellSyntaxOk(std::string const& file, std::string const& name) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
     char arg0[] = "sh";
     char arg1[] = "-n";
     std::string path = file;
     char* argv[] = {arg0, arg1, path.data(), nullptr};
     pid_t pid = 0;
-    int status = 0;
-    if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0)
+    int const spawned = ::posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
         return false;
+    }
+    // Read to the end, so that sh never waits on a full pipe.
+    std::string said;
+    char buffer[1024];
+    for (;;) {
+        ssize_t const n = ::read(out[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        if (said.size() < kShellWords)
+            said.append(buffer, std::min(static_cast<std::size_t>(n), kShellWords - said.size()));
+    }
+    ::close(out[0]);
+    int status = 0;
     pid_t r;
     while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    std::size_t at = 0;
+    while (at < said.size()) {
+        std::size_t end = said.find('\n', at);
+        if (end == std::string::npos)
+            end = said.size();
+        std::string line = said.substr(at, end - at);
+        at = end + 1;
+        for (char& c : line)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                c = ' ';
+        if (line.find_first_not_of(' ') != std::string::npos)
+            logLine("remote: sh -n %s: %s", name.c_str(), line.c_str());
     }
     return r == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-}  // namespace
+}  // namespace autorun
 
 bool RemoteServer::startupFileOk(std::string const& name, std::string const& file, std::string const& bytes,
                                  std::string& reason) {
@@ -255,49 +407,54 @@ bool RemoteServer::startupFileOk(std::string const& name, std::string const& fil
             reason = "autorun.json lists no scripts";
             return false;
         }
-        // The check never vouches for a script outside the folder.
-        for (std::string const& p : paths)
+        for (std::string const& p : paths) {
+            // The check never vouches for a script outside the folder.
             if (p.empty() || !okRel(p)) {
                 reason = "autorun.json lists a script outside its folder: \"" + p + "\"";
                 return false;
             }
+            // The unit would run its own list as a shell script.
+            if (autorun::namesList(p)) {
+                reason = "autorun.json lists itself as a script: \"" + p + "\"";
+                return false;
+            }
+        }
         return true;
     }
-    bool const ok = shellSyntaxOk(file);
+    bool const ok = autorun::shellSyntaxOk(file, name);
     if (!ok)
         reason = name + " has a shell syntax error (sh -n)";
     return ok;
 }
 
-bool RemoteServer::listedScriptsOk(CardPlaces const& card, std::string const& list, std::string const& listFile,
-                                   std::string& reason) {
+bool RemoteServer::listedScriptsOk(CardPlaces const& card, std::string const& list, std::string& reason) {
     for (std::string const& p : autorun::scriptPaths(list)) {
-        // The list itself, named as a script, is the one being installed.
-        bool const itself = p == "autorun.json";
-        std::string const script = itself ? listFile : card.dir + "/" + p;
-        // The name stays in the folder (startupFileOk); a link on its way may still lead out.
-        if (!itself && !insideRoot(card.dir, script)) {
-            reason = "autorun.json lists a script outside its folder: \"" + p + "\"";
+        reason = autorun::scriptFault(card.dir, p, true);
+        if (!reason.empty())
             return false;
-        }
-        std::string bytes;
-        if (!autorun::readAll(script, bytes)) {
-            struct stat st {};
-            reason = ::stat(script.c_str(), &st) != 0
-                         ? "autorun.json lists " + p + ", which isn't on the card yet: send it first"
-                         : p + " can't be read as a start-up script (a file of at most 1 MiB)";
-            return false;
-        }
-        if (bytes.empty()) {
-            reason = p + " is empty";
-            return false;
-        }
-        if (!shellSyntaxOk(script)) {
-            reason = p + " has a shell syntax error (sh -n)";
-            return false;
-        }
     }
     return true;
+}
+
+void RemoteServer::noteHeld(std::string const& folder, autorun::Held held) {
+    std::lock_guard<std::mutex> hold(heldMutex_);
+    held_[folder] = std::move(held);
+}
+
+std::optional<autorun::Held> RemoteServer::heldBefore(std::string const& folder) const {
+    std::lock_guard<std::mutex> hold(heldMutex_);
+    auto const it = held_.find(folder);
+    if (it == held_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void RemoteServer::noteHeldChecks(CardPlaces const& card) {
+    for (std::string const& dir : autorunDirs(card)) {
+        autorun::Held held;
+        if (autorun::holds(dir, held))
+            noteHeld(dir, std::move(held));
+    }
 }
 
 void RemoteServer::rebootRoute(int fd) {
@@ -307,10 +464,16 @@ void RemoteServer::rebootRoute(int fd) {
     for (std::string const& dir : autorunDirs(card)) {
         if (!ok)
             break;
-        std::string why;
-        ok = autorun::checkOk(dir, &why);
+        autorun::Held held;
+        if (autorun::holds(dir, held)) {
+            noteHeld(dir, std::move(held));
+            continue;
+        }
+        std::optional<autorun::Held> const checked = heldBefore(dir);
+        std::string const why = autorun::fault(dir, checked ? &*checked : nullptr);
+        ok = why.empty();  // put right while it was looked at
         if (!ok)
-            reason = dir + ": " + (why.empty() ? "autorun.check doesn't match" : why);
+            reason = dir + ": " + why;
     }
     if (!ok) {
         reply(fd, 409, "text/plain", "not rebooting: " + reason + " - the unit would start stock\n");

@@ -304,6 +304,8 @@ bool RemoteServer::start(std::string const& addr, int port, std::string const& c
     folders_.cardDir = cardDir;
     folders_.logPath = logPath;
     placeCardDir(external.empty() ? storage::externalRoot() : storage::normalPath(external));
+    // What the checks vouch for now, so that a reboot refused later names what changed since.
+    noteHeldChecks(cardPlaces());
     addr_ = addr;
     port_.store(port);
     started_ = true;

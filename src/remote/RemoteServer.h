@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "remote/Autorun.h"
 
 namespace orvl {
 
@@ -238,11 +241,10 @@ public:
     // at file) may be installed: a list naming a script, or a script sh -n accepts.
     static bool startupFileOk(std::string const& name, std::string const& file, std::string const& bytes,
                               std::string& reason);
-    // Whether every script an uploaded autorun.json (its text list, its bytes at listFile)
-    // names passes sh -n as it lies in the card folder now: one sent before the list was
-    // no start-up file yet and went in untested. The reason names the first that fails.
-    static bool listedScriptsOk(CardPlaces const& card, std::string const& list, std::string const& listFile,
-                                std::string& reason);
+    // Whether every script an uploaded autorun.json (its text list) names passes sh -n as it
+    // lies in the card folder now: one sent before the list was no start-up file yet and
+    // went in untested. The reason names the first that fails.
+    static bool listedScriptsOk(CardPlaces const& card, std::string const& list, std::string& reason);
 
     // ---- file routes ---------------------------------------------------------------------
     void listFolder(int fd, std::string const& target);
@@ -320,6 +322,14 @@ private:
     void placeCardDir(std::string const& root);
     mutable std::mutex claimMutex_;
     std::set<std::string> claimed_;
+    // What each start-up folder's files held when its check last held in this run (at the
+    // start, after an upload, at a reboot): a refused reboot names what changed since.
+    // Connection threads note and read it.
+    mutable std::mutex heldMutex_;
+    std::map<std::string, autorun::Held> held_;
+    void noteHeld(std::string const& folder, autorun::Held held);
+    std::optional<autorun::Held> heldBefore(std::string const& folder) const;
+    void noteHeldChecks(CardPlaces const& card);
     std::atomic<std::int32_t> active_{0};
     std::mutex connMutex_;
     std::set<int> conns_;

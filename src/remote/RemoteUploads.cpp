@@ -425,7 +425,7 @@ void RemoteServer::putCardFile(int fd, std::uint64_t length, std::string const& 
         return;
     }
     if (!startupFileOk(name, temporary, content, reason) ||
-        (name == "autorun.json" && !listedScriptsOk(card, content, temporary, reason))) {
+        (name == "autorun.json" && !listedScriptsOk(card, content, reason))) {
         ::unlink(temporary.c_str());
         reply(fd, 400, "text/plain", "not installed: " + reason + "\n");
         return;
@@ -456,6 +456,8 @@ void RemoteServer::putCardFile(int fd, std::uint64_t length, std::string const& 
     ::sync();
     std::string why;
     if (moved && autorun::checkOk(card.dir, &why)) {
+        if (autorun::Held held; autorun::holds(card.dir, held))
+            noteHeld(card.dir, std::move(held));
         reply(fd, 200, "text/plain", installed + "; autorun.check updated\n");
         return;
     }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <vector>
 
+#include "CutWav.h"
 #include "PanelKeys.h"
 #include "screens/sample/SampleEditOpen.h"
 #include "TempRoots.h"
@@ -166,6 +167,46 @@ TEST_F(SampleScreensKeys, LoadByANameInAnotherCaseReplacesThatSamplesAudio) {
     ASSERT_NE(app->pool().get(rampId), nullptr);
     EXPECT_EQ(app->pool().get(rampId)->frames(), 300u);
     EXPECT_EQ(kit().pads[0].layers.size(), 1u);  // "None": no pad touched
+}
+
+// A file cut short inside its audio loads what it holds and says so, in the
+// words and the log line of a project's load; a whole file says nothing.
+TEST_F(SampleScreensKeys, ALoadOfAFileCutShortKeepsWhatItHoldsAndSaysSo) {
+    struct Case {
+        char const* file;
+        bool cut;
+        std::uint64_t frames;
+        char const* title;  // "" no box
+        char const* text;
+    };
+    for (Case const c : {Case{"Whole.wav", false, 2000, "", ""},
+                         Case{"Halved.wav", true, 1000, "SAMPLE LOADED", "1 file cut short."}}) {
+        SCOPED_TRACE(c.file);
+        std::string const path = wav(c.file, std::vector<float>(2000, 0.25f));
+        if (c.cut) {
+            ASSERT_TRUE(cutInsideData(path));
+        }
+        LoadSampleScreenA* screen = openLoad(path);
+        ASSERT_NE(screen, nullptr);
+        testing::internal::CaptureStderr();
+        soft(2);
+        bool const finished = finishJobs();
+        std::string const log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(finished);
+        Sample const* s = named(std::filesystem::path(c.file).stem().string());
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->frames, c.frames);
+        ASSERT_NE(app->pool().get(s->id), nullptr);
+        EXPECT_EQ(app->pool().get(s->id)->frames(), c.frames);
+        EXPECT_EQ(overlayTitle(), c.title);
+        EXPECT_EQ(overlayText(), c.text);
+        std::string const line = "[orvelin] sample: 1 sample file cut short in " + dir.path().string() + ": " +
+                                 c.file + "\n";
+        EXPECT_EQ(log.find(line) != std::string::npos, c.cut) << log;
+        EXPECT_EQ(log.find("cut short") != std::string::npos, c.cut) << log;
+        if (app->stack.overlay)
+            app->overlaySoftKey(2);
+    }
 }
 
 TEST_F(SampleScreensKeys, ALoadThatCannotGoAheadLeavesTheProjectAndTheScreen) {

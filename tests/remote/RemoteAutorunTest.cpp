@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -162,6 +164,14 @@ TEST(RemoteAutorun, UploadedStartupFiles) {
                   "autorun.json lists a script outside its folder: \"/bin/evil.sh\""},
              Case{"autorun.json", R"({"scripts":[{"path":""}]})", false,
                   "autorun.json lists a script outside its folder: \"\""},
+             // The card does not tell letter case apart: each spelling is the list itself.
+             Case{"autorun.json", R"({"scripts":[{"path":"s.sh"},{"path":"autorun.json"}]})", false,
+                  "autorun.json lists itself as a script: \"autorun.json\""},
+             Case{"autorun.json", R"({"scripts":[{"path":"AUTORUN.JSON"}]})", false,
+                  "autorun.json lists itself as a script: \"AUTORUN.JSON\""},
+             Case{"autorun.json", R"({"scripts":[{"path":"Autorun.json"}]})", false,
+                  "autorun.json lists itself as a script: \"Autorun.json\""},
+             Case{"autorun.json", R"({"scripts":[{"path":"autorun.json.sh"}]})", true, ""},
              Case{"start.sh", "#!/bin/sh\necho hello > /dev/null\n", true, ""},
              Case{"start.sh", "if then fi (\n", false, "start.sh has a shell syntax error (sh -n)"},
              Case{"start.sh", "", false, "start.sh would be empty"},
@@ -175,6 +185,35 @@ TEST(RemoteAutorun, UploadedStartupFiles) {
     // A script that sh -n can't even open is refused.
     std::string reason;
     EXPECT_FALSE(RemoteServer::startupFileOk("x.sh", (d / "missing").string(), "echo\n", reason));
+}
+
+// What sh -n says of a script reaches the log as the program's own lines,
+// never raw on its terminal; a sound script says nothing.
+TEST(RemoteAutorun, WhatShSaysGoesToTheLog) {
+    TempDir d;
+    struct Case {
+        std::string bytes;
+        bool ok;
+    };
+    for (Case const& c : {Case{"#!/bin/sh\necho fine > /dev/null\n", true}, Case{"if then fi (\n", false}}) {
+        SCOPED_TRACE(c.bytes);
+        std::string const file = (d / "start.sh").string();
+        FileRig::write(file, c.bytes);
+        std::string reason;
+        testing::internal::CaptureStderr();
+        bool const ok = RemoteServer::startupFileOk("start.sh", file, c.bytes, reason);
+        std::string const log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ok, c.ok);
+        std::istringstream lines(log);
+        int said = 0;
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_EQ(line.rfind("[orvelin] ", 0), 0u) << "not a log line: " << line;
+            std::string const head = "[orvelin] remote: sh -n start.sh: ";
+            if (line.rfind(head, 0) == 0 && line.size() > head.size())
+                ++said;
+        }
+        EXPECT_EQ(said > 0, !c.ok) << log;
+    }
 }
 
 // A start-up folder whose check holds.
@@ -196,8 +235,7 @@ TEST(RemoteAutorun, TheRebootWaitsForEveryCheck) {
     std::string const program = (f.card() / "Orvelin").string();
     std::string reply = f.rig.post("/reboot", "");
     EXPECT_EQ(statusOf(reply), 409);
-    EXPECT_EQ(bodyOf(reply), "not rebooting: " + program +
-                                 ": autorun.json or a script it lists is missing or empty - the unit would start stock\n");
+    EXPECT_EQ(bodyOf(reply), "not rebooting: " + program + ": autorun.json is missing - the unit would start stock\n");
     signAutorun(f.card() / "Orvelin");
     reply = f.rig.post("/reboot", "");
     EXPECT_EQ(statusOf(reply), 200);
@@ -209,8 +247,92 @@ TEST(RemoteAutorun, TheRebootWaitsForEveryCheck) {
     reply = f.rig.post("/reboot", "");
     EXPECT_EQ(statusOf(reply), 409);
     EXPECT_EQ(bodyOf(reply), "not rebooting: " + (f.card() / "autorun").string() +
-                                 ": autorun.check doesn't match autorun.json + its scripts - the unit would start stock\n");
+                                 ": autorun.json or a script it lists changed since autorun.check was written - the "
+                                 "unit would start stock\n");
     EXPECT_EQ(reboots.load(), 1);
+}
+
+// A refused reboot names the start-up file at fault and what is wrong with it;
+// a change the check does not vouch for is named by what the files held when
+// the check last held in this run (at the server's start, after an upload, at
+// a reboot that went).
+TEST(RemoteAutorun, ARefusedRebootNamesTheFileAtFault) {
+    enum class Checked { never, atStart, byUpload, byReboot };
+    struct Case {
+        char const* what;
+        Checked checked;
+        char const* file;
+        char const* bytes;  // null: the file removed
+        std::string reason;
+    };
+    std::string const two = R"({"scripts":[{"path":"start.sh"},{"path":"more.sh"}]})";
+    Case const cases[] = {
+        {"the list gone", Checked::byReboot, "autorun.json", nullptr, "autorun.json is missing"},
+        {"the list emptied", Checked::byReboot, "autorun.json", "", "autorun.json is empty"},
+        {"no script listed", Checked::byReboot, "autorun.json", R"({"scripts":[]})", "autorun.json lists no scripts"},
+        {"a script above the folder", Checked::byReboot, "autorun.json", R"({"scripts":[{"path":"../x.sh"}]})",
+         "autorun.json lists a script outside its folder: \"../x.sh\""},
+        {"the list listing itself", Checked::byReboot, "autorun.json",
+         R"({"scripts":[{"path":"start.sh"},{"path":"Autorun.JSON"}]})",
+         "autorun.json lists itself as a script: \"Autorun.JSON\""},
+        {"a script not on the card", Checked::byReboot, "autorun.json", R"({"scripts":[{"path":"gone.sh"}]})",
+         "autorun.json lists gone.sh, which isn't on the card"},
+        {"a script emptied", Checked::byReboot, "more.sh", "", "more.sh is empty"},
+        {"a script sh -n refuses", Checked::byReboot, "more.sh", "if then fi (\n",
+         "more.sh has a shell syntax error (sh -n)"},
+        {"the check gone", Checked::byReboot, "autorun.check", nullptr, "autorun.check is missing"},
+        {"the second script changed", Checked::byReboot, "more.sh", "echo other\n",
+         "more.sh changed since it was checked"},
+        {"the first script changed", Checked::atStart, "start.sh", "echo other\n",
+         "start.sh changed since it was checked"},
+        {"a script changed after an upload", Checked::byUpload, "start.sh", "echo other\n",
+         "start.sh changed since it was checked"},
+        {"the list changed", Checked::byReboot, "autorun.json",
+         R"({"scripts":[{"path":"start.sh"}, {"path":"more.sh"}]})", "autorun.json changed since it was checked"},
+        {"the check changed", Checked::byReboot, "autorun.check", "0000", "autorun.check changed since it was written"},
+        {"a change no check saw", Checked::never, "start.sh", "echo other\n",
+         "autorun.json or a script it lists changed since autorun.check was written"},
+    };
+    auto reboot = [](int port) {
+        Client c(port);
+        if (!c.ok() || !c.send("POST /reboot HTTP/1.0\r\nContent-Length: 0\r\n\r\n"))
+            return std::string("(no connection)");
+        return c.readAll();
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileRig f;
+        fs::path const dir = f.card() / "Orvelin";
+        FileRig::write(dir / "autorun.json", two);
+        FileRig::write(dir / "start.sh", "echo start\n");
+        FileRig::write(dir / "more.sh", "echo more\n");
+        FileRig::write(dir / "autorun.check", autorun::expectedCheck(dir.string(), {}, nullptr));
+        int port = f.rig.port;
+        std::shared_ptr<RemoteServer> later;
+        if (c.checked == Checked::atStart) {
+            RemoteServer::Settings settings;
+            settings.log = [](std::string const&) {};
+            settings.reboot = [] { return false; };
+            later = RemoteServer::create(std::move(settings));
+            ASSERT_TRUE(later->start("127.0.0.1", 0, dir.string(), "", f.card().string()));
+            port = later->port();
+        } else if (c.checked == Checked::byUpload) {
+            ASSERT_EQ(statusOf(f.put("/card-file?path=Orvelin/more.sh", "echo more\n")), 200);
+        } else if (c.checked == Checked::byReboot) {
+            ASSERT_EQ(bodyOf(f.rig.post("/reboot", "")), "rebooting\n");
+        }
+        if (c.bytes) {
+            FileRig::write(dir / c.file, c.bytes);
+        } else {
+            ASSERT_TRUE(fs::remove(dir / c.file));
+        }
+        std::string const reply = reboot(port);
+        EXPECT_EQ(statusOf(reply), 409);
+        EXPECT_EQ(bodyOf(reply),
+                  "not rebooting: " + dir.string() + ": " + c.reason + " - the unit would start stock\n");
+        if (later)
+            later->stop();
+    }
 }
 
 // The main loop names the save a reboot would cut short: refused while it

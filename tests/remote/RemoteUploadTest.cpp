@@ -369,9 +369,13 @@ TEST(RemoteCardFile, AStartupFileIsTestedAndItsCheckWrittenWithIt) {
                   "not installed: empty.sh is empty\n", ""},
              Case{"Orvelin/autorun.json", R"({"scripts":[{"path":"out/good.sh"}]})", 400,
                   "not installed: autorun.json lists a script outside its folder: \"out/good.sh\"\n", ""},
-             // Named as a script, the list is tested as it comes, not as the one it replaces.
+             // The list is no script of its own, in any spelling the card takes for it.
              Case{"Orvelin/autorun.json", R"({"scripts":[{"path":"autorun.json"}]} ()", 400,
-                  "not installed: autorun.json has a shell syntax error (sh -n)\n", ""},
+                  "not installed: autorun.json lists itself as a script: \"autorun.json\"\n", ""},
+             Case{"Orvelin/autorun.json", R"({"scripts":[{"path":"start.sh"},{"path":"AUTORUN.JSON"}]})", 400,
+                  "not installed: autorun.json lists itself as a script: \"AUTORUN.JSON\"\n", ""},
+             Case{"orvelin/Autorun.json", R"({"scripts":[{"path":"Autorun.json"}]})", 400,
+                  "not installed: autorun.json lists itself as a script: \"Autorun.json\"\n", ""},
              Case{"Orvelin/start.sh", "if then fi (\n", 400,
                   "not installed: start.sh has a shell syntax error (sh -n)\n", ""},
              Case{"Orvelin/START.SH", "if then fi (\n", 400,

@@ -41,21 +41,27 @@ std::uint64_t poolAudioBytes(AudioPool const& pool) {
     return bytes;
 }
 
+std::string missingFilesText(std::size_t notFound, std::size_t cutShort) {
+    auto files = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); };
+    // A file that was there but cut short was found: it is not told as not found.
+    if (notFound > 0 && cutShort > 0)
+        return files(notFound) + " not found, " + std::to_string(cutShort) + " cut short.";
+    if (notFound > 0)
+        return files(notFound) + " not found.";
+    if (cutShort > 0)
+        return files(cutShort) + " cut short.";
+    return {};
+}
+
 LoadedMessage projectLoadedMessage(std::uint64_t skippedForMemory, std::vector<MissingFile> const& missing) {
     if (skippedForMemory > 0)
         return {"LOW MEMORY", std::to_string(skippedForMemory) + mem::kSkippedMsg};
     auto const cut = static_cast<std::size_t>(
         std::count_if(missing.begin(), missing.end(), [](MissingFile const& f) { return f.cutShort; }));
-    std::size_t const notFound = missing.size() - cut;
-    auto files = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); };
-    // A file that was there but cut short was found: it is not told as not found.
-    if (notFound > 0 && cut > 0)
-        return {"PROJECT LOADED", files(notFound) + " not found, " + std::to_string(cut) + " cut short."};
-    if (notFound > 0)
-        return {"PROJECT LOADED", files(notFound) + " not found."};
-    if (cut > 0)
-        return {"PROJECT LOADED", files(cut) + " cut short."};
-    return {};
+    std::string text = missingFilesText(missing.size() - cut, cut);
+    if (text.empty())
+        return {};
+    return {"PROJECT LOADED", std::move(text)};
 }
 
 // --- the project load --------------------------------------------------------

@@ -4,6 +4,7 @@
 // place; and the sequence load, a plain disk job. A load cannot be cancelled.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,6 +35,11 @@ inline constexpr char const* kProgramMsg = "Not enough memory to load program.";
 // The bytes of sample audio a pool holds (4 per float): what replacing the
 // project frees for the new one.
 std::uint64_t poolAudioBytes(AudioPool const& pool);
+
+// The text of the box a load ends with when files were not found or were cut
+// short, each counted apart: "2 files not found, 1 cut short.", "1 file cut
+// short."; empty when neither.
+std::string missingFilesText(std::size_t notFound, std::size_t cutShort);
 
 // The box a whole project's load ends with: "LOW MEMORY" when samples were
 // left out for memory, else "PROJECT LOADED" when files were not found or

@@ -8,10 +8,12 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "files/Wav.h"
+#include "platform/Log.h"
 #include "platform/SystemProbes.h"
 #include "screens/DiskJob.h"
 #include "screens/ScreenHost.h"
 #include "screens/ScreenRegistry.h"
+#include "screens/browse/LoadScreens.h"
 #include "ui/Dialog.h"
 #include "ui/NameField.h"
 #include "ui/Page.h"
@@ -22,6 +24,14 @@ namespace {
 
 char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 char raised(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The line a project's load writes for its sample files cut short, for the one file loaded here.
+void logCutShortSample(std::string const& path) {
+    std::size_t const slash = path.find_last_of('/');
+    std::string const folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    std::string const file = slash == std::string::npos ? path : path.substr(slash + 1);
+    logLine("sample: 1 sample file cut short in %s: %s", folder.c_str(), file.c_str());
+}
 
 }  // namespace
 
@@ -229,22 +239,26 @@ void LoadSampleScreenA::load() {
         return;
     }
     auto audio = std::make_shared<SampleAudio>();
+    auto cutShort = std::make_shared<bool>(false);  // written by the job, read by its completion
     SampleLoaded const loaded = onLoaded;
     host_.runDiskJob(
         "Loading sample",
-        [audio, path](std::atomic<float>& progress, std::string& error) {
-            if (!readWav(path, *audio)) {
+        [audio, cutShort, path](std::atomic<float>& progress, std::string& error) {
+            if (!readWav(path, *audio, cutShort.get())) {
                 error = "the file could not be read";
                 return false;
             }
             progress.store(1.0f);
             return true;
         },
-        [this, audio, name, path, pad, programId, loaded, &h = host_](bool ok, std::string const& error) {
+        [this, audio, cutShort, name, path, pad, programId, loaded, &h = host_](bool ok, std::string const& error) {
             if (!ok) {
                 h.showMessage("LOAD", failedText("Load", error));
                 return;
             }
+            // A file cut short loads as far as it goes, and says so as a project's load does.
+            if (*cutShort)
+                logCutShortSample(path);
             std::uint32_t id = 0;
             {
                 ScreenHost::UiHold hold(h);
@@ -256,6 +270,8 @@ void LoadSampleScreenA::load() {
                 h.popScreen();
             if (loaded && id != 0)
                 loaded(id);
+            if (*cutShort)
+                h.showMessage(kSampleLoadedTitle, missingFilesText(0, 1));
         });
 }
 

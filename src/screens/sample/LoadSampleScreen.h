@@ -20,6 +20,9 @@ namespace mem {
 inline constexpr char const* kSampleMsg = "Not enough memory to load sample.";
 }
 
+// The title of the box a load ends with when its file was cut short.
+inline constexpr char const* kSampleLoadedTitle = "SAMPLE LOADED";
+
 struct LoadSampleView {
     char current = ' ';
     std::string path;
