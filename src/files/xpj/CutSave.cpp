@@ -63,21 +63,12 @@ CutSaveEnd settleCutSave(std::string const& dataFolder, CutSaveLook const& look,
     std::string const projectFile = (parent / (name.substr(0, name.size() - kDataSuffixSize) + ".xpj")).string();
     std::string const tempKey = foldFileName(fs::path(tempPathFor(projectFile, ".tmp")).filename().string());
 
-    // What a listing shows counts only where the card it began on is still
-    // there after it: a card that went shows no temporary, and another card
-    // shows another save's files.
-    auto const cardThere = [&files](fs::path const& p) {
-        Seen const seen = files.seen(p.string());
-        return seen != Seen::noCard && seen != Seen::unknown;
-    };
-
     // No commit is ever begun without its folder.
     if (files.seen(folder.string()) == Seen::absent)
         return CutSaveEnd::settled;
     // The temporary, found as the card finds names (without regard to case).
-    // A listing that fails tells nothing.
-    if (!cardThere(parent))
-        return unread();
+    // A listing that fails tells nothing. One of another card in the slot
+    // moves nothing: every step below is refused there.
     std::error_code ec;
     fs::path temp;
     bool tempThere = false;
@@ -87,13 +78,13 @@ CutSaveEnd settleCutSave(std::string const& dataFolder, CutSaveLook const& look,
             tempThere = plainFile(*it);
             break;
         }
-    if (ec || !cardThere(parent))
+    if (ec)
         return unread();
 
     std::map<std::string, bool> listed;  // name: a plain file
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         listed[it->path().filename().string()] = plainFile(*it);
-    if (ec || !cardThere(folder))
+    if (ec)
         return unread();
 
     // Backups: those of the names given first (a long name's is hashed),
@@ -129,13 +120,14 @@ CutSaveEnd settleCutSave(std::string const& dataFolder, CutSaveLook const& look,
             continue;
         }
         // A sample seen missing takes its backup back; one that stands is
-        // the landed save's. One the card kept from sight waits.
+        // the landed save's (one the card kept from sight too: nothing of the
+        // landed save is in its backup).
         Seen const seen = files.seen(file);
-        if (seen == Seen::there) {
+        if (seen != Seen::absent) {
             if (look.dropLandedBackups && files.remove(backup) == XpjFileOps::Removal::failed)
                 settled = false;
-        } else if (seen != Seen::absent || !files.rename(backup, file)) {
-            // Not seen, or a move said failed that may have reached the card.
+        } else if (!files.rename(backup, file)) {
+            // Said failed, it may have reached the card: the old sound under the landed save's name.
             settled = false;
             left.names.insert(foldFileName(target));
         }
@@ -148,9 +140,6 @@ CutSaveEnd settleCutSave(std::string const& dataFolder, CutSaveLook const& look,
             settled = files.remove((folder / n).string()) != XpjFileOps::Removal::failed && settled;
     if (tempThere)
         settled = files.remove(temp.string()) != XpjFileOps::Removal::failed && settled;
-    // A card that went at the end may not have taken the last of it.
-    if (!cardThere(folder))
-        return unread();
     return settled ? CutSaveEnd::settled : CutSaveEnd::unsettled;
 }
 

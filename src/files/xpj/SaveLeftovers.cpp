@@ -485,7 +485,7 @@ SaveLeftovers::Swept SaveLeftovers::sweepSave(Save& s) const {
         if (!ownCard)
             return Swept::kept;
         if (!pathAllowed(folder.parent_path().string(), {}))
-            return card.gone(s.folder) ? Swept::kept : Swept::dropped;
+            return Swept::dropped;
         if (removingIn)
             removingIn(s.folder);
         bool gone = s.projectFile.empty() || removedFile(ops, projectTempOf(s));
@@ -495,7 +495,7 @@ SaveLeftovers::Swept SaveLeftovers::sweepSave(Save& s) const {
         return Swept::done;
     }
     if (!pathAllowed(s.folder, {}))
-        return card.gone(s.folder) ? Swept::kept : Swept::dropped;
+        return Swept::dropped;
     Save const before = s;
     if (removingIn)
         removingIn(s.folder);

@@ -399,10 +399,9 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
     // The card the save began on: all it leaves is recorded against it.
     std::string const& card = saveCard.identity();
     Seen const found = files.seen(folder);
-    if (found == Seen::noCard)
-        return fail(error, storage::kNoCardError);
     std::error_code ec;
-    // Not there with the folders above it: all of them are made.
+    // Not there with the folders above it: all of them are made. Not seen
+    // for the card: none is made, and the card's going is told below.
     bool const madeFolder = found == Seen::absent || (found == Seen::unknown &&
                                                       fs::symlink_status(folder, ec).type() == fs::file_type::not_found);
     if (found == Seen::unknown && !madeFolder)
@@ -419,7 +418,8 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
         return fail(error, storage::kNoCardError);
     };
     if (!files.makeFolders(folder, ec)) {
-        if (saveCardThere(folder))
+        // A making reported failed may have made it all the same: it goes while empty.
+        if (saveCardThere(folder) && (!madeFolder || files.removeFolder(folder) || saveCardThere(folder)))
             return fail(error, ec == std::errc::no_such_device ? storage::kNoCardError : "Cannot create project folder");
         return cardWent();
     }

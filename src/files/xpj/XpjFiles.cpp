@@ -48,8 +48,6 @@ SaveCard::~SaveCard() {
 
 bool SaveCard::gone(std::string const& path) const { return storage::cardGoneFrom(path, identity_); }
 
-SaveCard const* SaveCard::current() { return currentCard; }
-
 bool saveCardThere(std::string const& path) {
     return currentCard ? !currentCard->gone(path) : !storage::cardMissingFor(path);
 }
@@ -130,24 +128,14 @@ bool XpjFileOps::removeAll(std::string const& path) {
 Seen XpjFileOps::seen(std::string const& path) { return seenAt(path); }
 
 Seen seenAt(std::string const& path) {
-    // Asked before and after: what a card seen going in between showed is
-    // not taken for what it holds.
     if (!saveCardThere(path))
         return Seen::noCard;
     std::error_code ec;
     fs::file_status const st = fs::symlink_status(path, ec);
-    Seen seen = Seen::there;
-    if (st.type() != fs::file_type::not_found) {
-        if (ec || st.type() == fs::file_type::none)
-            seen = Seen::unknown;
-    } else {
-        fs::path const folder = fs::path(path).parent_path();
-        std::error_code fec;
-        seen = fs::is_directory(folder, fec) && !fec ? Seen::absent : Seen::unknown;
-    }
-    if (!saveCardThere(path))
-        return Seen::noCard;
-    return seen;
+    if (st.type() != fs::file_type::not_found)
+        return ec || st.type() == fs::file_type::none ? Seen::unknown : Seen::there;
+    std::error_code fec;
+    return fs::is_directory(fs::path(path).parent_path(), fec) && !fec ? Seen::absent : Seen::unknown;
 }
 
 XpjFileOps& plainFileOps() {

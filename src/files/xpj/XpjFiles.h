@@ -42,8 +42,6 @@ public:
     std::string const& identity() const { return identity_; }
     // The one test every step makes: `path` lies on a card that is not this one.
     bool gone(std::string const& path) const;
-    // The card of the save running on this thread; null when none.
-    static SaveCard const* current();
 
 private:
     std::string identity_;

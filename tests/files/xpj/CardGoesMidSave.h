@@ -1,11 +1,14 @@
 #pragma once
 // A save's file operations whose n-th write of one kind is made whole, and
-// then the card goes (taken out, a file in its place or its mount point left
-// standing) and the write fails, as when the card is pulled while a save
-// runs: what the save wrote so far is on the card, out of its reach.
+// then the card goes (taken out, a file in its place, its mount point left
+// standing or another card put in) and the write fails, as when the card is
+// pulled while a save runs: what the save wrote so far is on the card, out
+// of its reach. `saidDone`: the write is reported done, and the save's next
+// steps meet the card gone by themselves.
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -20,25 +23,35 @@ namespace orvl::test {
 
 class CardGoesMidSave final : public XpjFileOps {
 public:
-    enum class At { sample, projectFile };
+    enum class At { sample, projectFile, folder, removal };
 
-    CardGoesMidSave(TempRoots const& roots, CardAway::Away how, At at, int nth)
-        : roots_(roots), how_(how), at_(at), nth_(nth) {}
+    CardGoesMidSave(TempRoots const& roots, CardAway::Away how, At at, int nth, bool saidDone = false)
+        : roots_(roots), how_(how), at_(at), nth_(nth), saidDone_(saidDone) {}
 
     bool writeSample(Sample const& s, SampleAudio const& a, std::string const& p, std::string const* src) override {
-        return XpjFileOps::writeSample(s, a, p, src) && !goes(At::sample);
+        return XpjFileOps::writeSample(s, a, p, src) && (!goes(At::sample) || saidDone_);
     }
     bool writeProjectFile(std::string const& path, XpjTextMaker const& make) override {
-        return XpjFileOps::writeProjectFile(path, make) && !goes(At::projectFile);
+        return XpjFileOps::writeProjectFile(path, make) && (!goes(At::projectFile) || saidDone_);
+    }
+    bool makeFolders(std::string const& folder, std::error_code& ec) override {
+        return XpjFileOps::makeFolders(folder, ec) && (!goes(At::folder) || saidDone_);
+    }
+    Removal remove(std::string const& path) override {
+        Removal const r = XpjFileOps::remove(path);
+        return r != Removal::failed && goes(At::removal) && !saidDone_ ? Removal::failed : r;
     }
 
     std::optional<CardAway> away;  // the card, once it went
+    std::function<void()> gone;    // called once it went: what the other card in the slot holds
 
 private:
     bool goes(At at) {
         if (at != at_ || ++count_ != nth_ || away)
             return false;
         away.emplace(roots_, how_);
+        if (gone)
+            gone();
         return true;
     }
 
@@ -46,6 +59,7 @@ private:
     CardAway::Away how_;
     At at_;
     int nth_;
+    bool saidDone_;
     int count_ = 0;
 };
 

@@ -392,10 +392,12 @@ TEST_P(SaveCutByTheCard, AtEveryStepTheCardLeavesOneSaveWholeAndNothingOfTheCutO
         // never half there.
         std::set<std::string> const newTargets = {dataName + "/A.wav", dataName + "/B.wav", dataName + "/C.wav",
                                                   dataName + "/D.wav"};
+        bool const movedIn = std::any_of(newTargets.begin(), newTargets.end(),
+                                         [&](std::string const& t) { return mine.count(t) && !base.count(t); });
         Tree old = mine;
         std::erase_if(old, [&](auto const& e) {
-            return !base.count(e.first) &&
-                   (newTargets.count(e.first) || e.first == dataName || (movedAside && e.first == autoName));
+            return !base.count(e.first) && (newTargets.count(e.first) || (movedIn && e.first == dataName) ||
+                                            (movedAside && e.first == autoName));
         });
         if (f.flow == Flow::saveAsNew && !now.count(newPreview))
             complete.erase(newPreview);
@@ -434,6 +436,7 @@ TEST_P(SaveCutByTheCard, AtEveryStepTheCardLeavesOneSaveWholeAndNothingOfTheCutO
     for (int k = 1; !wholeRun; ++k) {
         for (AfterCase const& a : afters) {
             SCOPED_TRACE(testing::Message() << "the card goes at step " << k << ", " << a.name);
+            int const nth = static_cast<int>(&a - afters);  // each step cut in each way a card goes
             restore(cardProjects(), before);
             fs::remove(recordFile());
             SaveLeftovers own;
@@ -441,7 +444,7 @@ TEST_P(SaveCutByTheCard, AtEveryStepTheCardLeavesOneSaveWholeAndNothingOfTheCutO
             record.open(recordFile());
             CardAway::Away const how = a.after == After::restartOnEmptyCard
                                            ? (k % 2 ? CardAway::Away::takenOut : CardAway::Away::anotherCard)
-                                           : howAt(k);
+                                           : howAt(k + nth);
             CardGoesAtStep ops(roots, how, k, scratch(), f.way);
             std::string error;
             bool const ok = runFlow(ops, record, error);
@@ -523,7 +526,7 @@ TEST_P(SaveCutByTheCard, AtEveryStepTheCardLeavesOneSaveWholeAndNothingOfTheCutO
                 SaveLeftovers fresh;
                 SaveLeftovers& sweeper = a.after == After::loadSweeps ? saveLeftovers() : fresh;
                 sweeper.open(recordFile());
-                CardGoesAtStep settling(roots, howAt(j + 1), j, scratch(), f.way);
+                CardGoesAtStep settling(roots, howAt(j + nth + 1), j, scratch(), f.way);
                 std::vector<Loaded> loads;
                 Loaded first;
                 bool const opened = followUp(a.after, sweeper, &settling, first.project, first.pool);
@@ -702,6 +705,134 @@ TEST_F(SaveCutByTheCard, ACommitCutWhereTheCardKnowsMoreThanTheSaveLeavesOneSave
         for (auto const& [path, bytes] : now)
             EXPECT_FALSE(leftoverLike(fs::path(path).filename().string())) << path;
     }
+}
+
+// Another card put in the slot between two parts of one save (Save Project
+// making the project's folder, then its export; the auto-save making its
+// folder, then its export), holding a project of the same name: the save goes
+// no further, writes nothing on it and says the card went; the card back,
+// the last whole save is there.
+TEST_F(SaveCutByTheCard, ACardChangedBetweenThePartsOfOneSaveIsACardGone) {
+    AutoSaver first;
+    first.start(oldProject, oldPool, beat(), 1, 1);
+    ASSERT_EQ(endOf(first, 1), AutoSaver::End::saved) << first.lastError();
+    Tree const before = tree(cardProjects());
+    for (bool autoSave : {false, true}) {
+        SCOPED_TRACE(autoSave ? "the auto-save" : "Save Project");
+        SaveLeftovers record;
+        record.open(recordFile());
+        CardGoesMidSave goes(roots, CardAway::Away::anotherCard, CardGoesMidSave::At::folder, 1, true);
+        Tree itsCard;
+        goes.gone = [&] {
+            for (auto const& [path, bytes] : before)
+                if (bytes != "/" && !under(path, "[Previews]")) {
+                    fs::create_directories((cardProjects() / path).parent_path());
+                    writePlain((cardProjects() / path).string(), "the other card's " + path);
+                }
+            itsCard = tree(roots.external());
+        };
+        XpjExportSeams seams;
+        seams.files = &goes;
+        seams.leftovers = &record;
+        ProjectExportFn const exporter = [&](Project const& p, AudioPool const& pool, std::string const& path,
+                                             std::string* e, std::atomic<float>* progress, XpjSampleSkip const& skip,
+                                             XpjWritten* written) {
+            return exportXpj(p, pool, path, e, progress, skip, written, seams);
+        };
+        std::string error;
+        bool ok = false;
+        if (autoSave) {
+            AutoSaver saver;
+            saver.saved = first.saved;
+            saver.exporter = exporter;
+            saver.files = &goes;
+            saver.start(newProject, newPool, beat(), 2, 1);
+            ok = endOf(saver, 2) == AutoSaver::End::saved;
+            error = saver.lastError();
+        } else {
+            std::atomic<float> progress{0};
+            ok = saveProjectFile(exporter, newProject, newPool, beat(), beat(), error, progress, nullptr, seams);
+        }
+        ASSERT_TRUE(goes.away);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error, storage::kNoCardError);
+        EXPECT_TRUE(tree(roots.external()) == itsCard) << "nothing on the other card:"
+                                                       << treeChanges(tree(roots.external()), itsCard);
+        ASSERT_TRUE(goes.away->back());
+        record.sweep();
+        EXPECT_FALSE(record.pending());
+        EXPECT_TRUE(tree(cardProjects()) == before) << treeChanges(tree(cardProjects()), before);
+        record.close(recordFile());
+    }
+}
+
+// The auto-save's discard after a save, another card with an auto-save of
+// the same name put in after its project file went: nothing of the other
+// card's is removed.
+TEST_F(SaveCutByTheCard, ADiscardLeavesAnotherCardPutInMeanwhileAlone) {
+    AutoSaver first;
+    first.start(oldProject, oldPool, beat(), 1, 1);
+    ASSERT_EQ(endOf(first, 1), AutoSaver::End::saved) << first.lastError();
+    Tree const before = tree(cardProjects());
+    CardGoesMidSave goes(roots, CardAway::Away::anotherCard, CardGoesMidSave::At::removal, 1, true);
+    Tree itsCard;
+    goes.gone = [&] {
+        for (auto const& [path, bytes] : before)
+            if (bytes != "/" && under(path, "Beat_[AutoSave]")) {
+                fs::create_directories((cardProjects() / path).parent_path());
+                writePlain((cardProjects() / path).string(), "the other card's " + path);
+            }
+        itsCard = tree(roots.external());
+    };
+    AutoSaver saver;
+    saver.files = &goes;
+    saver.discard(beat());
+    ASSERT_TRUE(goes.away);
+    EXPECT_TRUE(tree(roots.external()) == itsCard) << treeChanges(tree(roots.external()), itsCard);
+    ASSERT_TRUE(goes.away->back());
+    Tree const now = tree(cardProjects());
+    EXPECT_FALSE(now.count("Beat_[AutoSave]/Beat.xpj")) << "its project file went first";
+    for (auto const& [path, bytes] : now)
+        EXPECT_TRUE(before.count(path) && before.at(path) == bytes) << path;
+}
+
+// The card away a moment at the look before a sample's move aside (C, which
+// no aside copy keeps), then the project file's move failing with the card
+// there: the sample is never moved over without its backup, and the undo
+// leaves the last save whole.
+TEST_F(SaveCutByTheCard, ATargetLookedAtWithTheCardAwayIsNeverReplacedWithoutItsBackup) {
+    Tree const before = tree(cardProjects());
+    class Ops final : public XpjFileOps {
+    public:
+        explicit Ops(TempRoots const& roots) : roots_(roots) {}
+        Seen seen(std::string const& path) override {
+            if (!path.ends_with("/C.wav") || looked_)
+                return XpjFileOps::seen(path);
+            looked_ = true;
+            CardAway away(roots_, CardAway::Away::mountPointLeft);
+            return XpjFileOps::seen(path);
+        }
+        bool rename(std::string const& from, std::string const& to) override {
+            return !to.ends_with("/Beat.xpj") && XpjFileOps::rename(from, to);
+        }
+
+    private:
+        TempRoots const& roots_;
+        bool looked_ = false;
+    } ops(roots);
+    SaveLeftovers record;
+    record.open(recordFile());
+    XpjExportSeams seams;
+    seams.files = &ops;
+    seams.leftovers = &record;
+    std::string error;
+    EXPECT_FALSE(exportXpj(newProject, newPool, beat(), &error, nullptr, {}, nullptr, seams));
+    record.sweep();
+    EXPECT_FALSE(record.pending());
+    Tree now = tree(cardProjects());
+    now.erase("Beat_[ProjectData]/D.wav");  // moved in under a name that had no file: nothing says whose
+    EXPECT_TRUE(now == before) << treeChanges(now, before);
+    record.close(recordFile());
 }
 
 // The card away a moment at the look for an older auto-save, in every way a

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -23,7 +24,10 @@
 #include "Fixtures.h"
 #include "files/SafeWrite.h"
 #include "files/StorageRoots.h"
+#include "files/xpj/CutSave.h"
 #include "files/xpj/XpjExport.h"
+#include "files/xpj/XpjImport.h"
+#include "files/xpj/XpjLoad.h"
 #include "files/xpj/XpjSaveFixture.h"
 
 namespace orvl::test {
@@ -333,10 +337,12 @@ TEST_F(SaveLeftoversTest, NoSaveGoesOnOverACommitItCouldNotPutBack) {
     fs::create_directories(cardProjects());
     ASSERT_TRUE(save(cardXpj(), nullptr));
     auto const lastWhole = tree(cardProjects());
-    // Cut after A's and B's moves: they hold the cut-off save's sounds, their backups the old ones.
+    // Cut after A's and B's moves: they hold the cut-off save's sounds (C's,
+    // say), their backups the old ones.
+    std::string const otherSound = readBytes((cardData() / "C.wav").string());
     for (char const* n : {"A", "B"}) {
         fs::rename(cardData() / (std::string(n) + ".wav"), cardData() / (std::string(n) + ".wav.orvl-old"));
-        plant(cardData() / (std::string(n) + ".wav"), std::string("the cut-off save's ") + n);
+        plant(cardData() / (std::string(n) + ".wav"), otherSound);
     }
     plant(cardProjects() / "Beat.xpj.tmp", "the cut-off save's project");
     SaveLeftovers::Save cut;
@@ -355,6 +361,22 @@ TEST_F(SaveLeftoversTest, NoSaveGoesOnOverACommitItCouldNotPutBack) {
     EXPECT_EQ(tree(cardProjects()), cutState) << "nothing removed:" << treeChanges(tree(cardProjects()), cutState);
     ASSERT_EQ(record.saves().size(), 1u);
     EXPECT_EQ(record.saves()[0].moves, cut.moves);
+
+    // A load meanwhile reads no sample whose backup is still to go back:
+    // the sound there is the cut-off save's.
+    saveLeftovers().files = &ops;
+    XpjImport r = importXpj(cardXpj());
+    ASSERT_TRUE(r.ok);
+    AudioPool loaded;
+    std::vector<MissingFile> missing;
+    loadProjectAudio(r.project, r.sampleFolder, loaded, nullptr, nullptr, 0, &missing);
+    saveLeftovers().files = nullptr;
+    std::set<std::string> unread;
+    for (MissingFile const& m : missing)
+        unread.insert(fs::path(m.file).filename().string());
+    EXPECT_EQ(unread, (std::set<std::string>{"A.wav", "B.wav"}));
+    EXPECT_EQ(loaded.size(), 1u) << "C's read";
+    EXPECT_EQ(tree(cardProjects()), cutState);
 
     ops.stuck = false;
     record.sweep();
@@ -432,6 +454,34 @@ TEST_F(SaveLeftoversTest, AnEntryActsOnlyOnItsOwnCardAndOnWhatItShows) {
         record.removingIn = nullptr;
         EXPECT_TRUE(record.pending()) << "what was not found may be on the card";
         ASSERT_TRUE(away && away->back());
+        EXPECT_TRUE(fs::exists(temp));
+        record.sweep();
+        EXPECT_FALSE(record.pending());
+        EXPECT_FALSE(fs::exists(temp));
+    }
+    {
+        SCOPED_TRACE("its own card without the folder, the card away a moment at the look at what lies beside it");
+        fresh();
+        plant(temp, "the cut-off save's");
+        record.add(entry(true));
+        class AwayAtTheLook final : public XpjFileOps {
+        public:
+            AwayAtTheLook(TempRoots const& roots, std::string at) : roots_(roots), at_(std::move(at)) {}
+            Seen seen(std::string const& path) override {
+                if (path != at_)
+                    return XpjFileOps::seen(path);
+                CardAway away(roots_);
+                return XpjFileOps::seen(path);
+            }
+
+        private:
+            TempRoots const& roots_;
+            std::string at_;
+        } ops(roots, temp.string());
+        record.files = &ops;
+        record.sweep();
+        record.files = nullptr;
+        EXPECT_TRUE(record.pending()) << "a look the card kept from sight says nothing";
         EXPECT_TRUE(fs::exists(temp));
         record.sweep();
         EXPECT_FALSE(record.pending());
@@ -871,7 +921,9 @@ TEST_F(SaveLeftoversTest, ACommitPutBackInPartsKeepsWhatIsLeftAcrossARestart) {
     }
     plant(cardData() / "C.wav", "new C, no old one");  // no backup: nothing says whose it is
     plant(cardData() / ".orvl-stage-3.wav");
-    SaveLeftovers::Save cut = stagedIn(cardData(), false, {".orvl-stage-3.wav"});
+    // Two names of it seen gone already: a staged file and an aside copy.
+    SaveLeftovers::Save cut = stagedIn(cardData(), false, {".orvl-stage-3.wav", ".orvl-stage-4.wav"});
+    cut.asides = {".orvl-aside-0.wav"};
     cut.projectFile = "Beat.xpj";
     cut.moves = {{"A.wav", "A.wav.orvl-old"}, {"B.wav", "B.wav.orvl-old"}, {"C.wav", ""}};
     record.add(cut);
@@ -887,6 +939,8 @@ TEST_F(SaveLeftoversTest, ACommitPutBackInPartsKeepsWhatIsLeftAcrossARestart) {
     again.open(recordFile());
     ASSERT_EQ(again.saves().size(), 1u) << "written again as it shrank";
     EXPECT_EQ(again.saves()[0].moves, (std::vector<SaveLeftovers::Move>{{"B.wav", "B.wav.orvl-old"}}));
+    EXPECT_EQ(again.saves()[0].staged, std::vector<std::string>{".orvl-stage-3.wav"});
+    EXPECT_TRUE(again.saves()[0].asides.empty());
     EXPECT_EQ(readBytes((cardData() / "A.wav").string()), "old A");
     EXPECT_TRUE(fs::exists(cardData() / "C.wav")) << "a file it cannot place stays";
     EXPECT_TRUE(fs::exists(cardProjects() / "Beat.xpj.tmp")) << "it says which way B goes until B has gone";
@@ -1003,6 +1057,199 @@ TEST_F(SaveLeftoversTest, WhatTheSaveCouldNotSeeToIsRecordedThoughTheCardStayed)
         EXPECT_FALSE(record.pending());
         auto const after = tree(cardProjects());
         EXPECT_TRUE(after == before) << "as before the save, with no load between:" << treeChanges(after, before);
+    }
+}
+
+// Another card put in the slot in the middle of a save, holding a project of
+// the same name, the step before reported done: the save writes, moves and
+// removes nothing on it, says the card went, and is settled on its own card
+// once that is back.
+TEST_F(SaveLeftoversTest, NothingOfASaveLandsOnAnotherCardHoldingAProjectOfTheSameName) {
+    using At = CardGoesMidSave::At;
+    fs::create_directories(cardProjects());
+    ASSERT_TRUE(save(cardXpj(), nullptr));
+    auto const lastWhole = tree(cardProjects());
+    struct Case {
+        char const* name;
+        At at;
+        int nth;
+    } const cases[] = {
+        {"after the first sample", At::sample, 1},
+        {"after the third sample", At::sample, 3},
+        {"after the project file's temporary", At::projectFile, 1},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshAudio();
+        CardGoesMidSave goes(roots, CardAway::Away::anotherCard, c.at, c.nth, true);
+        std::map<std::string, std::string> itsCard;
+        goes.gone = [&] {
+            for (char const* n : {"Beat.xpj", "Beat_[ProjectData]/A.wav", "Beat_[ProjectData]/B.wav",
+                                  "Beat_[ProjectData]/C.wav"})
+                plant(cardProjects() / n, std::string("the other card's ") + n);
+            itsCard = tree(roots.external());
+        };
+        std::string error;
+        EXPECT_FALSE(save(cardXpj(), &goes, &error));
+        ASSERT_TRUE(goes.away);
+        EXPECT_EQ(error, storage::kNoCardError);
+        EXPECT_EQ(tree(roots.external()), itsCard) << "nothing of the save on the other card";
+        ASSERT_TRUE(record.pending());
+        record.sweep();
+        EXPECT_EQ(tree(roots.external()), itsCard) << "nor of its settling";
+        ASSERT_TRUE(goes.away->back());
+        record.sweep();
+        EXPECT_FALSE(record.pending());
+        EXPECT_EQ(tree(cardProjects()), lastWhole) << treeChanges(tree(cardProjects()), lastWhole);
+    }
+}
+
+// A sample known only by its file (its sound not loaded) and saved under a
+// new name, the card away a moment at a look at that file: the save stops
+// rather than leave the file out, and no load misses it.
+TEST_F(SaveLeftoversTest, ASampleFileLookedAtWithTheCardAwayIsNeverLeftOut) {
+    Sample& kick = project.samples.emplace_back();
+    kick.id = project.newId();
+    kick.name = "Kick";
+    freshAudio();
+    fs::create_directories(cardProjects());
+    ASSERT_TRUE(save(cardXpj(), nullptr));
+    auto const lastWhole = tree(cardProjects());
+    project.samples.back().name = "Snare";
+    project.samples.back().file = "Kick.wav";
+    pool.erase(project.samples.back().id);
+    class AwayAtALook final : public XpjFileOps {
+    public:
+        AwayAtALook(TempRoots const& roots, int nth) : roots_(roots), nth_(nth) {}
+        Seen seen(std::string const& path) override {
+            if (!path.ends_with("/Kick.wav") || ++looks_ != nth_)
+                return XpjFileOps::seen(path);
+            CardAway away(roots_, CardAway::Away::anotherCard);
+            return XpjFileOps::seen(path);
+        }
+
+    private:
+        TempRoots const& roots_;
+        int nth_;
+        int looks_ = 0;
+    };
+    for (int nth : {1, 2}) {
+        SCOPED_TRACE(nth == 1 ? "whether it needs a copy aside" : "as it is copied");
+        AwayAtALook ops(roots, nth);
+        std::string error;
+        EXPECT_FALSE(save(cardXpj(), &ops, &error));
+        EXPECT_EQ(error, "Cannot copy sample" + std::string(nth == 1 ? "" : " Snare"));
+        record.sweep();
+        EXPECT_FALSE(record.pending());
+        EXPECT_EQ(tree(cardProjects()), lastWhole) << treeChanges(tree(cardProjects()), lastWhole);
+    }
+    std::string error;
+    ASSERT_TRUE(save(cardXpj(), nullptr, &error)) << error;
+    XpjImport r = importXpj(cardXpj());
+    ASSERT_TRUE(r.ok);
+    AudioPool loaded;
+    std::vector<MissingFile> missing;
+    loadProjectAudio(r.project, r.sampleFolder, loaded, nullptr, nullptr, 0, &missing);
+    EXPECT_TRUE(missing.empty());
+    EXPECT_TRUE(fs::exists(cardData() / "Snare.wav"));
+}
+
+// A settling whose card is changed at its first look for another holding the
+// same cut-off commit (the project's temporary, a sample moved in, its
+// backup): each settles nothing of the other card, and its own card back,
+// the old save stands whole.
+TEST_F(SaveLeftoversTest, ASettlingWhoseCardIsChangedMidwayLeavesTheOtherCardAlone) {
+    fs::create_directories(cardProjects());
+    ASSERT_TRUE(save(cardXpj(), nullptr));
+    auto const lastWhole = tree(cardProjects());
+    auto cutOff = [&] {
+        fs::rename(cardData() / "A.wav", cardData() / "A.wav.orvl-old");
+        plant(cardData() / "A.wav", readBytes((cardData() / "B.wav").string()));
+        plant(cardProjects() / "Beat.xpj.tmp", "the cut-off save's project");
+    };
+    cutOff();
+    auto const cutState = tree(cardProjects());
+    class ChangedAtTheFirstLook final : public XpjFileOps {
+    public:
+        ChangedAtTheFirstLook(TempRoots const& roots, std::function<void()> plant) : roots_(roots), plant_(plant) {}
+        Seen seen(std::string const& path) override {
+            if (!away) {
+                away.emplace(roots_, CardAway::Away::anotherCard);
+                plant_();
+                itsCard = tree(roots_.external());
+            }
+            return XpjFileOps::seen(path);
+        }
+        std::optional<CardAway> away;
+        std::map<std::string, std::string> itsCard;
+
+    private:
+        TempRoots const& roots_;
+        std::function<void()> plant_;
+    };
+    auto otherCard = [&] {
+        for (auto const& [path, bytes] : cutState)
+            if (bytes != "/")
+                plant(cardProjects() / path, bytes);
+    };
+    enum class By { load, rename, sweep, save };
+    struct Case {
+        char const* name;
+        By by;
+    } const cases[] = {
+        {"a load", By::load},
+        {"a rename's settling", By::rename},
+        {"the check's sweep", By::sweep},
+        {"a save's first sweep and its own settling", By::save},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChangedAtTheFirstLook ops(roots, otherCard);
+        SaveLeftovers::Save cut;
+        cut.folder = cardData().string();
+        cut.projectFile = "Beat.xpj";
+        cut.moves = {{"A.wav", "A.wav.orvl-old"}};
+        cut.card = storage::cardIdentity(cardData().string());
+        if (c.by == By::sweep || c.by == By::save)
+            record.add(cut);
+        record.files = &ops;
+        saveLeftovers().files = &ops;
+        CutSaveLook keepAll;
+        switch (c.by) {
+        case By::load: {
+            XpjImport r = importXpj(cardXpj());
+            ASSERT_TRUE(r.ok);
+            AudioPool loaded;
+            loadProjectAudio(r.project, r.sampleFolder, loaded, nullptr, nullptr, 0);
+            break;
+        }
+        case By::rename:
+            EXPECT_FALSE(saveLeftovers().settleUnclaimed(cardData().string(), keepAll));
+            break;
+        case By::sweep:
+            record.sweep();
+            break;
+        case By::save: {
+            freshAudio();
+            std::string error;
+            EXPECT_FALSE(save(cardXpj(), &ops, &error));
+            EXPECT_EQ(error, storage::kNoCardError);
+            break;
+        }
+        }
+        record.files = nullptr;
+        saveLeftovers().files = nullptr;
+        ASSERT_TRUE(ops.away);
+        EXPECT_EQ(tree(roots.external()), ops.itsCard) << "nothing of the other card settled";
+        ASSERT_TRUE(ops.away->back());
+        EXPECT_EQ(tree(cardProjects()), cutState) << "its own card as it was";
+        record.sweep();
+        CutSaveLook look;
+        look.targets = {"A.wav"};
+        EXPECT_TRUE(saveLeftovers().settleUnclaimed(cardData().string(), look));
+        EXPECT_FALSE(record.pending());
+        EXPECT_EQ(tree(cardProjects()), lastWhole) << treeChanges(tree(cardProjects()), lastWhole);
+        cutOff();
     }
 }
 
