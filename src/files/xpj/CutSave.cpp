@@ -2,7 +2,7 @@
 
 #include <filesystem>
 #include <map>
-#include <system_error>
+#include <vector>
 
 #include "files/FileNames.h"
 #include "files/SafeWrite.h"
@@ -20,11 +20,6 @@ constexpr std::size_t kBackupSuffixSize = sizeof kBackupSuffix - 1;
 
 bool endsWith(std::string const& s, char const* tail, std::size_t size) {
     return s.size() >= size && s.compare(s.size() - size, size, tail) == 0;
-}
-
-bool plainFile(fs::directory_entry const& e) {
-    std::error_code ec;
-    return e.symlink_status(ec).type() == fs::file_type::regular && !ec;
 }
 
 bool stagedOrAside(std::string const& n) {
@@ -69,23 +64,23 @@ CutSaveEnd settleCutSave(std::string const& dataFolder, CutSaveLook const& look,
     // The temporary, found as the card finds names (without regard to case).
     // A listing that fails tells nothing. One of another card in the slot
     // moves nothing: every step below is refused there.
-    std::error_code ec;
+    std::vector<FolderEntry> entries;
+    if (!files.list(parent.string(), entries))
+        return unread();
     fs::path temp;
     bool tempThere = false;
-    for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec))
-        if (foldFileName(it->path().filename().string()) == tempKey) {
-            temp = it->path();
-            tempThere = plainFile(*it);
+    for (FolderEntry const& e : entries)
+        if (foldFileName(e.name) == tempKey) {
+            temp = parent / e.name;
+            tempThere = e.plainFile;
             break;
         }
-    if (ec)
-        return unread();
 
-    std::map<std::string, bool> listed;  // name: a plain file
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        listed[it->path().filename().string()] = plainFile(*it);
-    if (ec)
+    if (!files.list(folder.string(), entries))
         return unread();
+    std::map<std::string, bool> listed;  // name: a plain file
+    for (FolderEntry const& e : entries)
+        listed[e.name] = e.plainFile;
 
     // Backups: those of the names given first (a long name's is hashed),
     // then every "<name>.orvl-old" the folder shows. A hashed backup's own

@@ -431,7 +431,7 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
             if (!last.empty())
                 keep.insert(foldFileName(last));
         }
-    {
+    if (!madeFolder) {
         // A commit an earlier save was cut off in is settled first: its
         // backups are what put the old save back.
         CutSaveLook look;
@@ -440,8 +440,12 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
         look.mayRemove = [&keep](std::string const& n) { return !keep.count(foldFileName(n)); };
         // One it cannot settle keeps its backups: the clean-up below would
         // remove them, and a failure of this save would leave a mix.
-        if (settleCutSave(folder, look, files) == CutSaveEnd::unsettled)
-            return saveCardThere(folder) ? fail(error, kEarlierSaveStuck) : cardWent();
+        CutSaveDoubt doubt;
+        if (settleCutSave(folder, look, files, &doubt) == CutSaveEnd::unsettled) {
+            if (!saveCardThere(folder))
+                return cardWent();
+            return fail(error, doubt.wholeFolder ? "Cannot read project folder" : kEarlierSaveStuck);
+        }
     }
     removeLeftovers(folder, keep, files);
     auto targetOf = [&](Sample const& s) { return (fs::path(folder) / (stems.at(s.id) + ".wav")).string(); };

@@ -127,6 +127,18 @@ bool XpjFileOps::removeAll(std::string const& path) {
 
 Seen XpjFileOps::seen(std::string const& path) { return seenAt(path); }
 
+bool XpjFileOps::list(std::string const& folder, std::vector<FolderEntry>& entries) {
+    entries.clear();
+    if (!cardHolds(folder))
+        return false;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code tec;
+        entries.push_back({it->path().filename().string(), it->symlink_status(tec).type() == fs::file_type::regular && !tec});
+    }
+    return !ec;
+}
+
 Seen seenAt(std::string const& path) {
     if (!saveCardThere(path))
         return Seen::noCard;

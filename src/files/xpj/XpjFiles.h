@@ -4,6 +4,7 @@
 
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "files/xpj/XpjTextOut.h"
 #include "model/AudioPool.h"
@@ -52,6 +53,12 @@ private:
 // life on this thread, not the save's.
 bool saveCardThere(std::string const& path);
 
+// One entry of a folder's listing.
+struct FolderEntry {
+    std::string name;
+    bool plainFile = false;  // a regular file itself, not a link to one
+};
+
 class XpjFileOps {
 public:
     virtual ~XpjFileOps() = default;
@@ -79,6 +86,8 @@ public:
     virtual bool removeAll(std::string const& path);
     // One look at a path (seenAt).
     virtual Seen seen(std::string const& path);
+    // The folder's entries, in one look; false when it cannot be listed.
+    virtual bool list(std::string const& folder, std::vector<FolderEntry>& entries);
 };
 
 // The suffixes of the temporaries a sample's writers make beside the file

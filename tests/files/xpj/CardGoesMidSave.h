@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "CardAway.h"
@@ -63,17 +64,41 @@ private:
     int count_ = 0;
 };
 
+// A save's file operations whose looks at the paths `at` takes find the card
+// away (in the way given) for that look alone, as a loose contact does: every
+// such look, or only the nth.
+class CardAwayAtLooks final : public XpjFileOps {
+public:
+    using Which = std::function<bool(std::string const& path)>;
+    CardAwayAtLooks(TempRoots const& roots, CardAway::Away how, Which at, int nth = 0)
+        : roots_(roots), how_(how), at_(std::move(at)), nth_(nth) {}
+    Seen seen(std::string const& path) override {
+        if (!at_(path) || (nth_ != 0 && ++looks_ != nth_))
+            return XpjFileOps::seen(path);
+        CardAway away(roots_, how_);
+        return XpjFileOps::seen(path);
+    }
+
+private:
+    TempRoots const& roots_;
+    CardAway::Away how_;
+    Which at_;
+    int nth_;
+    int looks_ = 0;
+};
+
 }  // namespace orvl::test
 
 namespace orvl::test {
 
 // A save's file operations taken apart into the steps the card sees (each
-// look, write, sync, rename, removal and folder made or removed; a written
-// file in two: its temporary half written, then whole under its name), the
-// card going at the k-th (from 1) in one of the ways a card goes. Every step
-// after the card went finds it away. `steps` counts them: a save it never cut
-// tells how many steps a whole save has. A look reported failed sees no card
-// when the card is away, and nothing it can tell when it is there.
+// look, listing, write, sync, rename, removal and folder made or removed; a
+// written file in two: its temporary half written, then whole under its
+// name), the card going at the k-th (from 1) in one of the ways a card goes.
+// Every step after the card went finds it away. `steps` counts them: a save
+// it never cut tells how many steps a whole save has. A look reported failed
+// sees no card when the card is away, and nothing it can tell when it is
+// there.
 class CardGoesAtStep final : public XpjFileOps {
 public:
     enum class Way {
@@ -130,6 +155,9 @@ public:
             }))
             return away ? Seen::noCard : Seen::unknown;
         return seen;
+    }
+    bool list(std::string const& folder, std::vector<FolderEntry>& entries) override {
+        return step("list " + name(folder), [&] { return XpjFileOps::list(folder, entries); });
     }
     bool copy(std::string const& from, std::string const& to) override {
         return step("copy " + name(from) + " " + name(to), [&] {

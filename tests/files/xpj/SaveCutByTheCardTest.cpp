@@ -843,25 +843,10 @@ TEST_F(SaveCutByTheCard, AnOlderAutoSaveLookedForWithTheCardAwayIsNeverTakenForN
     first.start(oldProject, oldPool, beat(), 1, 1);
     ASSERT_EQ(endOf(first, 1), AutoSaver::End::saved) << first.lastError();
     Tree const before = tree(cardProjects());
-    class AwayAtTheLook final : public XpjFileOps {
-    public:
-        AwayAtTheLook(TempRoots const& roots, CardAway::Away how, std::string at) : roots_(roots), how_(how), at_(at) {}
-        Seen seen(std::string const& path) override {
-            if (path != at_)
-                return XpjFileOps::seen(path);
-            CardAway away(roots_, how_);
-            return XpjFileOps::seen(path);
-        }
-
-    private:
-        TempRoots const& roots_;
-        CardAway::Away how_;
-        std::string at_;
-    };
     std::string const folder = autoSaveFolder(beat());
     for (CardAway::Away how : {CardAway::Away::takenOut, CardAway::Away::mountPointLeft, CardAway::Away::anotherCard}) {
         SCOPED_TRACE(static_cast<int>(how));
-        AwayAtTheLook ops(roots, how, folder);
+        CardAwayAtLooks ops(roots, how, [&](std::string const& p) { return p == folder; });
         std::string kept;
         std::string error;
         EXPECT_FALSE(keepAutoSaveAside(beat(), kept, error, ops));

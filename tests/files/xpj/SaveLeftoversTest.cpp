@@ -330,8 +330,12 @@ TEST_F(SaveLeftoversTest, NoSaveGoesOnOverACommitItCouldNotPutBack) {
     class BackupsStay final : public XpjFileOps {
     public:
         bool stuck = true;
+        bool unlistable = false;  // the data folder cannot be listed
         bool rename(std::string const& from, std::string const& to) override {
             return !(stuck && from.ends_with(".orvl-old")) && XpjFileOps::rename(from, to);
+        }
+        bool list(std::string const& folder, std::vector<FolderEntry>& entries) override {
+            return !(unlistable && folder.ends_with("_[ProjectData]")) && XpjFileOps::list(folder, entries);
         }
     } ops;
     fs::create_directories(cardProjects());
@@ -377,6 +381,19 @@ TEST_F(SaveLeftoversTest, NoSaveGoesOnOverACommitItCouldNotPutBack) {
     EXPECT_EQ(unread, (std::set<std::string>{"A.wav", "B.wav"}));
     EXPECT_EQ(loaded.size(), 1u) << "C's read";
     EXPECT_EQ(tree(cardProjects()), cutState);
+
+    // A data folder that cannot be listed tells nothing either: the save
+    // stops, and a load reads none of the folder's samples.
+    ops.unlistable = true;
+    EXPECT_FALSE(save(cardXpj(), &ops, &error));
+    EXPECT_EQ(error, "Cannot read project folder");
+    EXPECT_EQ(tree(cardProjects()), cutState);
+    saveLeftovers().files = &ops;
+    AudioPool none;
+    loadProjectAudio(r.project, r.sampleFolder, none, nullptr, nullptr, 0);
+    saveLeftovers().files = nullptr;
+    EXPECT_EQ(none.size(), 0u);
+    ops.unlistable = false;
 
     ops.stuck = false;
     record.sweep();
@@ -464,20 +481,7 @@ TEST_F(SaveLeftoversTest, AnEntryActsOnlyOnItsOwnCardAndOnWhatItShows) {
         fresh();
         plant(temp, "the cut-off save's");
         record.add(entry(true));
-        class AwayAtTheLook final : public XpjFileOps {
-        public:
-            AwayAtTheLook(TempRoots const& roots, std::string at) : roots_(roots), at_(std::move(at)) {}
-            Seen seen(std::string const& path) override {
-                if (path != at_)
-                    return XpjFileOps::seen(path);
-                CardAway away(roots_);
-                return XpjFileOps::seen(path);
-            }
-
-        private:
-            TempRoots const& roots_;
-            std::string at_;
-        } ops(roots, temp.string());
+        CardAwayAtLooks ops(roots, CardAway::Away::takenOut, [&](std::string const& p) { return p == temp.string(); });
         record.files = &ops;
         record.sweep();
         record.files = nullptr;
@@ -1118,24 +1122,10 @@ TEST_F(SaveLeftoversTest, ASampleFileLookedAtWithTheCardAwayIsNeverLeftOut) {
     project.samples.back().name = "Snare";
     project.samples.back().file = "Kick.wav";
     pool.erase(project.samples.back().id);
-    class AwayAtALook final : public XpjFileOps {
-    public:
-        AwayAtALook(TempRoots const& roots, int nth) : roots_(roots), nth_(nth) {}
-        Seen seen(std::string const& path) override {
-            if (!path.ends_with("/Kick.wav") || ++looks_ != nth_)
-                return XpjFileOps::seen(path);
-            CardAway away(roots_, CardAway::Away::anotherCard);
-            return XpjFileOps::seen(path);
-        }
-
-    private:
-        TempRoots const& roots_;
-        int nth_;
-        int looks_ = 0;
-    };
     for (int nth : {1, 2}) {
         SCOPED_TRACE(nth == 1 ? "whether it needs a copy aside" : "as it is copied");
-        AwayAtALook ops(roots, nth);
+        CardAwayAtLooks ops(roots, CardAway::Away::anotherCard,
+                            [](std::string const& p) { return p.ends_with("/Kick.wav"); }, nth);
         std::string error;
         EXPECT_FALSE(save(cardXpj(), &ops, &error));
         EXPECT_EQ(error, "Cannot copy sample" + std::string(nth == 1 ? "" : " Snare"));
@@ -1311,20 +1301,7 @@ TEST_F(SaveLeftoversTest, ANameLookedAtWithTheCardAwayStaysInTheEntry) {
     cut.card = storage::cardIdentity(cardData().string());
     record.add(cut);
     for (CardAway::Away how : {CardAway::Away::takenOut, CardAway::Away::mountPointLeft, CardAway::Away::anotherCard}) {
-        class AwayAtBackupLooks final : public XpjFileOps {
-        public:
-            AwayAtBackupLooks(TempRoots const& roots, CardAway::Away how) : roots_(roots), how_(how) {}
-            Seen seen(std::string const& path) override {
-                if (!path.ends_with(".orvl-old"))
-                    return XpjFileOps::seen(path);
-                CardAway away(roots_, how_);
-                return XpjFileOps::seen(path);
-            }
-
-        private:
-            TempRoots const& roots_;
-            CardAway::Away how_;
-        } ops(roots, how);
+        CardAwayAtLooks ops(roots, how, [](std::string const& p) { return p.ends_with(".orvl-old"); });
         record.files = &ops;
         record.sweep();
         record.files = nullptr;
