@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <random>
@@ -161,6 +162,25 @@ protected:
         return end;
     }
 
+    // The old project auto-saved beside it by a whole run: what the run knows of its files.
+    AutoSaver::SavedMap autoSaveTheOldProject() {
+        AutoSaver first;
+        first.start(oldProject, oldPool, beat(), 1, 1);
+        EXPECT_EQ(endOf(first, 1), AutoSaver::End::saved) << first.lastError();
+        return first.saved;
+    }
+
+    // Another card in the slot holding the files of `t` that `which` takes,
+    // each with bytes of its own; its whole tree.
+    Tree plantOnTheOtherCard(Tree const& t, std::function<bool(std::string const&)> const& which) {
+        for (auto const& [path, bytes] : t)
+            if (bytes != "/" && which(path)) {
+                fs::create_directories((cardProjects() / path).parent_path());
+                writePlain((cardProjects() / path).string(), "the other card's " + path);
+            }
+        return tree(roots.external());
+    }
+
     // Whether the loaded project is `want` whole: its samples and every one's audio.
     static bool same(Project const& got, AudioPool const& gotPool, Project const& want, AudioPool const& wantPool) {
         if (got.samples.size() != want.samples.size())
@@ -226,12 +246,8 @@ TEST_P(SaveCutByTheCard, AtEveryStepTheCardLeavesOneSaveWholeAndNothingOfTheCutO
     std::string const autoName = fs::relative(autoSaveFolder(beat()), cardProjects()).string();
     std::string const newPreview = fs::relative(projectPreviewPath(target), cardProjects()).string();
     AutoSaver::SavedMap firstAutoSave;
-    if (autoSaves || f.flow == Flow::discard) {
-        AutoSaver first;
-        first.start(oldProject, oldPool, beat(), 1, 1);
-        ASSERT_EQ(endOf(first, 1), AutoSaver::End::saved) << first.lastError();
-        firstAutoSave = first.saved;
-    }
+    if (autoSaves || f.flow == Flow::discard)
+        firstAutoSave = autoSaveTheOldProject();
     if (f.flow == Flow::saveOver)
         writePlain((fs::path(xpjDataFolder(target)) / "My take.wav").string(), "mine");
     if (f.flow == Flow::discard) {
@@ -713,9 +729,7 @@ TEST_F(SaveCutByTheCard, ACommitCutWhereTheCardKnowsMoreThanTheSaveLeavesOneSave
 // no further, writes nothing on it and says the card went; the card back,
 // the last whole save is there.
 TEST_F(SaveCutByTheCard, ACardChangedBetweenThePartsOfOneSaveIsACardGone) {
-    AutoSaver first;
-    first.start(oldProject, oldPool, beat(), 1, 1);
-    ASSERT_EQ(endOf(first, 1), AutoSaver::End::saved) << first.lastError();
+    AutoSaver::SavedMap const firstAutoSave = autoSaveTheOldProject();
     Tree const before = tree(cardProjects());
     for (bool autoSave : {false, true}) {
         SCOPED_TRACE(autoSave ? "the auto-save" : "Save Project");
@@ -724,12 +738,7 @@ TEST_F(SaveCutByTheCard, ACardChangedBetweenThePartsOfOneSaveIsACardGone) {
         CardGoesMidSave goes(roots, CardAway::Away::anotherCard, CardGoesMidSave::At::folder, 1, true);
         Tree itsCard;
         goes.gone = [&] {
-            for (auto const& [path, bytes] : before)
-                if (bytes != "/" && !under(path, "[Previews]")) {
-                    fs::create_directories((cardProjects() / path).parent_path());
-                    writePlain((cardProjects() / path).string(), "the other card's " + path);
-                }
-            itsCard = tree(roots.external());
+            itsCard = plantOnTheOtherCard(before, [](std::string const& p) { return !under(p, "[Previews]"); });
         };
         XpjExportSeams seams;
         seams.files = &goes;
@@ -743,7 +752,7 @@ TEST_F(SaveCutByTheCard, ACardChangedBetweenThePartsOfOneSaveIsACardGone) {
         bool ok = false;
         if (autoSave) {
             AutoSaver saver;
-            saver.saved = first.saved;
+            saver.saved = firstAutoSave;
             saver.exporter = exporter;
             saver.files = &goes;
             saver.start(newProject, newPool, beat(), 2, 1);
@@ -770,19 +779,12 @@ TEST_F(SaveCutByTheCard, ACardChangedBetweenThePartsOfOneSaveIsACardGone) {
 // the same name put in after its project file went: nothing of the other
 // card's is removed.
 TEST_F(SaveCutByTheCard, ADiscardLeavesAnotherCardPutInMeanwhileAlone) {
-    AutoSaver first;
-    first.start(oldProject, oldPool, beat(), 1, 1);
-    ASSERT_EQ(endOf(first, 1), AutoSaver::End::saved) << first.lastError();
+    autoSaveTheOldProject();
     Tree const before = tree(cardProjects());
     CardGoesMidSave goes(roots, CardAway::Away::anotherCard, CardGoesMidSave::At::removal, 1, true);
     Tree itsCard;
     goes.gone = [&] {
-        for (auto const& [path, bytes] : before)
-            if (bytes != "/" && under(path, "Beat_[AutoSave]")) {
-                fs::create_directories((cardProjects() / path).parent_path());
-                writePlain((cardProjects() / path).string(), "the other card's " + path);
-            }
-        itsCard = tree(roots.external());
+        itsCard = plantOnTheOtherCard(before, [](std::string const& p) { return under(p, "Beat_[AutoSave]"); });
     };
     AutoSaver saver;
     saver.files = &goes;
@@ -839,9 +841,7 @@ TEST_F(SaveCutByTheCard, ATargetLookedAtWithTheCardAwayIsNeverReplacedWithoutIts
 // card goes: it is never taken for none there, so the next auto-save cannot
 // write over it; the card back, it goes aside whole.
 TEST_F(SaveCutByTheCard, AnOlderAutoSaveLookedForWithTheCardAwayIsNeverTakenForNone) {
-    AutoSaver first;
-    first.start(oldProject, oldPool, beat(), 1, 1);
-    ASSERT_EQ(endOf(first, 1), AutoSaver::End::saved) << first.lastError();
+    autoSaveTheOldProject();
     Tree const before = tree(cardProjects());
     std::string const folder = autoSaveFolder(beat());
     for (CardAway::Away how : {CardAway::Away::takenOut, CardAway::Away::mountPointLeft, CardAway::Away::anotherCard}) {
